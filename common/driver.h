@@ -1,0 +1,23 @@
+#ifndef COMMON_DRIVER_H_
+#define COMMON_DRIVER_H_
+
+#include "io/byte_string.h"
+
+namespace common {
+
+// Takes the command tail apart into an input and an output name and converts the one into the
+// other (ConvertFile), or writes the usage text (front_end::ShowUsage). Returns the run's exit
+// status: 1 after a failure report, otherwise 0.
+int RunConverter();
+
+// Echoes the names, asks before replacing an existing output, copies the input to the output
+// in chunks of at most 1024 bytes through front_end::ConvertBuffer, and reports "Success!" or
+// the first failure. Returns true when a failure was reported.
+bool ConvertFile(io::ByteString input_name, io::ByteString output_name);
+
+// Whether a file of that name exists. Leaves the current error code at 0.
+bool FileExists(io::ByteString name);
+
+}  // namespace common
+
+#endif  // COMMON_DRIVER_H_

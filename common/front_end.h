@@ -1,0 +1,18 @@
+#ifndef COMMON_FRONT_END_H_
+#define COMMON_FRONT_END_H_
+
+#include "io/byte_string.h"
+
+// The two procedures through which the shared module reaches back into the program. Each
+// program's front end defines both; they are what make a program fenwold or marrish.
+namespace front_end {
+
+// Writes the program's usage text.
+void ShowUsage();
+
+// Recodes one chunk in place in the program's direction; nothing else.
+void ConvertBuffer(io::ByteString& buffer);
+
+}  // namespace front_end
+
+#endif  // COMMON_FRONT_END_H_

@@ -1,0 +1,57 @@
+#ifndef IO_CONSOLE_H_
+#define IO_CONSOLE_H_
+
+#include "io/byte_string.h"
+
+namespace io {
+
+// The programs' only channel to the user. Its world is cp866: fixed texts are cp866 bytes, and
+// so is everything written and every key read.
+//
+// Output mode is fixed at ConsoleInit: screen when standard output is a terminal, redirected
+// otherwise; input mode likewise from standard input (keyboard or redirected).
+
+// Starts the console layer once, before anything is written: modes, screen size and cursor,
+// Ctrl-C made harmless. Writes nothing.
+void ConsoleInit();
+
+// Ends the console layer on every way out of a run after ConsoleInit. With
+// `after_unguarded_failure`, and when neither standard input nor standard output is
+// redirected, first shows the exit pause ("Press any key to return to system" and one key).
+// Restores the terminal and leaves the cursor below the output.
+void ConsoleExit(bool after_unguarded_failure = false);
+
+// Applies the line-fit rule (a line end first when the column is past 1 and the text does not
+// fit in the rest of the line), then writes the bytes of `text` with no line end.
+void WriteText(const ByteString& text);
+
+// WriteText(text) and then a line end.
+void WriteLine(const ByteString& text);
+
+// The console writer without the line-fit rule, for the SCRN device: each byte handled as
+// WriteText handles it.
+void WriteScreenBytes(const ByteString& bytes);
+
+// The bytes unchanged to standard output, after all console output written before, for the
+// CONS device.
+void WriteConsoleBytes(const ByteString& bytes);
+
+// The next key without waiting: empty when none is waiting, one byte for an ordinary key, two
+// (0 and the PC scan code) for an extended key. With redirected input: the next byte of
+// standard input; at its end (or on a read error) throws EndOfRedirectedInput.
+ByteString PollKey();
+
+// Waits, without using the processor, until PollKey may have a key. Returns at once with
+// redirected input.
+void WaitForKey();
+
+// Thrown by PollKey at the end of redirected input; RunProgram takes it as a normal end.
+struct EndOfRedirectedInput final {};
+
+// A copy of `text` with a to z upper-cased and the bytes of UpperCasePairs replaced by their
+// upper bytes.
+ByteString UpperCase(const ByteString& text);
+
+}  // namespace io
+
+#endif  // IO_CONSOLE_H_

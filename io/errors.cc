@@ -1,0 +1,105 @@
+#include "io/errors.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "io/program.h"
+
+namespace io {
+namespace {
+
+ErrorCode current_code = 0;
+
+// Guards that can take a failure now: continue-on-error modes, and local failure handlers
+// whose handler steps are not running.
+int open_guards = 0;
+
+struct MessageRow {
+  ErrorCode code;
+  std::string_view text;
+};
+
+// The rows these programs can need; a code without a row takes the text of row 255.
+constexpr std::array<MessageRow, 24> kMessages = {{
+    {5, "Illegal function call"},
+    {7, "Out of memory"},
+    {14, "Out of string space"},
+    {24, "Device timeout"},
+    {25, "Device fault"},
+    {27, "Out of paper"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {54, "Bad file mode"},
+    {55, "File already open"},
+    {57, "Device I/O error"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {63, "Bad record number"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+    {80, "Feature removed"},
+    {255, "Unprintable error"},
+}};
+
+std::string_view MessageOf(ErrorCode code) {
+  for (const MessageRow& row : kMessages) {
+    if (row.code == code) return row.text;
+  }
+  return kMessages.back().text;
+}
+
+}  // namespace
+
+ErrorCode CurrentErrorCode() { return current_code; }
+
+void ClearErrorCode() { current_code = 0; }
+
+ByteString ErrorText(ErrorCode code) {
+  if (code == 0) return {};
+  return ByteString(MessageOf(code));
+}
+
+ByteString ReportLine(ErrorCode code) {
+  // Digits only: no sign, no blank, no leading zeros.
+  const int magnitude = code < 0 ? -code : code;
+  std::string line = "Error " + std::to_string(magnitude) + ": ";
+  line += MessageOf(code);
+  return ByteString(line);
+}
+
+void Fail(ErrorCode code, std::source_location where) {
+  current_code = code;
+  if (open_guards > 0) throw Failure{};
+  EndAfterUnguardedFailure(code, where);
+}
+
+ContinueOnError::ContinueOnError() {
+  current_code = 0;
+  ++open_guards;
+}
+
+ContinueOnError::~ContinueOnError() { --open_guards; }
+
+LocalFailureHandler::LocalFailureHandler() {
+  current_code = 0;
+  ++open_guards;
+}
+
+LocalFailureHandler::~LocalFailureHandler() {
+  if (!running_) --open_guards;
+}
+
+void LocalFailureHandler::Enter() {
+  // While the handler's own steps run, a failure goes to an outer guard.
+  running_ = true;
+  --open_guards;
+}
+
+}  // namespace io

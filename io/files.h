@@ -1,0 +1,63 @@
+#ifndef IO_FILES_H_
+#define IO_FILES_H_
+
+#include <cstdint>
+
+#include "io/byte_string.h"
+
+namespace io {
+
+// Sequential files under numbers 1 to 255. A failing operation stores its error code and
+// hands the failure to the guard (Fail, io/errors.h): it returns no result, and a value it
+// would have stored is not stored.
+//
+// An input file ends at its physical end or at its first byte 0x1A, whichever comes first
+// (a character device has no 0x1A end). Output holds exactly the bytes printed, nothing
+// inserted, nothing appended.
+
+using FileNumber = std::int16_t;
+
+enum class FileMode : std::int16_t { kInput = 1, kOutput = 2 };
+
+// Selects the default buffer; a positive record length sets the buffer size.
+inline constexpr std::int16_t kDefaultRecordLength = -1;
+
+// The lowest number from 1 up under which no file is open. Never fails, reserves nothing.
+FileNumber FreeFileNumber();
+
+// Opens `name`, exactly as given, under `number`. An output file is created if missing and is
+// not cut at the open: it is cut at its first write-out, at the latest at its close.
+// Names of the form KYBD:, SCRN:, CONS: (any case, anything after the colon ignored) are the
+// layer's own devices; COM1: COM2: LPT1: LPT2: LPT3: PIPE: fail with 80.
+void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length,
+              FileMode mode);
+
+// The length in bytes, 0x1A bytes and what follows them included.
+std::int64_t FileLength(FileNumber number);
+
+// True when the next byte is missing or is 0x1A (on a character device: missing). Consumes
+// nothing.
+bool AtEndOfFile(FileNumber number);
+
+// The 1-based position of the next byte to be read or written; for an input ended by 0x1A,
+// the position of that 0x1A.
+std::int64_t FilePosition(FileNumber number);
+
+// Reads exactly `count` bytes into `into`, unchanged. If the end comes first: fails with 62,
+// the bytes taken are consumed, and `into` keeps its previous value (as on every failure).
+void ReadBytes(std::int32_t count, FileNumber number, ByteString& into);
+
+// Writes `text` to the file, with no line end.
+void PrintToFile(FileNumber number, const ByteString& text);
+
+// Closes the file under `number`: an output file's waiting bytes are written out first (and
+// the file cut if that has not happened yet). A number with no file open: nothing happens.
+// If the write-out or the close fails, the file is closed all the same and the operation fails.
+void CloseFile(FileNumber number);
+
+// Closes every open file (as CloseFile with a count of 0).
+void CloseAllFiles();
+
+}  // namespace io
+
+#endif  // IO_FILES_H_
