@@ -2,6 +2,7 @@
 #define IO_FILES_H_
 
 #include <cstdint>
+#include <limits>
 
 #include "io/byte_string.h"
 
@@ -32,8 +33,12 @@ FileNumber FreeFileNumber();
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length,
               FileMode mode);
 
-// The length in bytes, 0x1A bytes and what follows them included.
+// The length in bytes, 0x1A bytes and what follows them included. An input with no length
+// (a pipe, a FIFO, a terminal or another character device) reports kUnknownLength, so that
+// the bytes left after any position stay positive and the input is read until its end.
 std::int64_t FileLength(FileNumber number);
+
+inline constexpr std::int64_t kUnknownLength = std::numeric_limits<std::int64_t>::max();
 
 // True when the next byte is missing or is 0x1A (on a character device: missing). Consumes
 // nothing.
@@ -46,6 +51,17 @@ std::int64_t FilePosition(FileNumber number);
 // Reads exactly `count` bytes into `into`, unchanged. If the end comes first: fails with 62,
 // the bytes taken are consumed, and `into` keeps its previous value (as on every failure).
 void ReadBytes(std::int32_t count, FileNumber number, ByteString& into);
+
+// Reads up to `count` bytes into `into`: exactly `count`, or fewer when the end comes first
+// (none when the input is at its end). Fails only when the host's read fails; then `into`
+// keeps its previous value. How the driver reads a chunk, so that a 0x1A inside a chunk or
+// the short last chunk of a pipe ends the input without losing the bytes before it.
+void ReadUpTo(std::int32_t count, FileNumber number, ByteString& into);
+
+// Succeeds when `name` denotes a file that exists (a regular file, readable or not, a FIFO, a
+// device, or the layer's KYBD: device); fails otherwise with the code OpenFile for input
+// would leave (53, 76, 64, 54, 80, 75 for a directory ...). Opens nothing and never blocks.
+void ProbeFile(const ByteString& name);
 
 // Writes `text` to the file, with no line end.
 void PrintToFile(FileNumber number, const ByteString& text);
