@@ -52,6 +52,11 @@ struct EndOfRedirectedInput final {};
 // upper bytes.
 ByteString UpperCase(const ByteString& text);
 
+// Text in the charset of the user's locale (LC_CTYPE), such as a file name typed on the command
+// line, as cp866 bytes for the console: ASCII bytes stay as they are; a character cp866 lacks,
+// or a byte that does not decode, becomes '?'.
+ByteString LocaleTextToCp866(const ByteString& text);
+
 }  // namespace io
 
 #endif  // IO_CONSOLE_H_
