@@ -1,9 +1,14 @@
-// Recoding a 1 MiB buffer in place, in each direction.
+// Recoding in place: the two recoders on a 1 MiB buffer and in the 1 KiB chunks that the driver
+// passes, and each lookup kernel on its own, so that the vector kernels can be held against the
+// plain loop on the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
+#include <string>
 
+#include "common/byte_lookup.h"
+#include "common/code_tables.h"
 #include "common/recode.h"
 
 namespace {
@@ -26,8 +31,34 @@ void BM_Recode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(BM_Recode<common::RecodeToWin1251>)->Arg(1 << 20);
-BENCHMARK(BM_Recode<common::RecodeToCp866>)->Arg(1 << 20);
+BENCHMARK(BM_Recode<common::RecodeToWin1251>)->Arg(1 << 10)->Arg(1 << 20);
+BENCHMARK(BM_Recode<common::RecodeToCp866>)->Arg(1 << 10)->Arg(1 << 20);
+
+void BM_Kernel(benchmark::State& state, const common::LookupKernel& kernel) {
+  if (!kernel.supported()) {
+    state.SkipWithError("not run by this processor");
+    return;
+  }
+  io::ByteString nothing;
+  common::RecodeToWin1251(nothing);  // fills the tables
+  io::ByteString text = RandomText(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    kernel.run(common::Cp866ToWin1251, text.bytes());
+    benchmark::DoNotOptimize(text.bytes().data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+const bool kKernelsRegistered = [] {
+  for (const common::LookupKernel& kernel : common::LookupKernels()) {
+    benchmark::RegisterBenchmark((std::string("BM_Kernel/") + kernel.name).c_str(), BM_Kernel,
+                                 kernel)
+        ->Arg(1 << 10)
+        ->Arg(1 << 20);
+  }
+  return true;
+}();
 
 }  // namespace
 

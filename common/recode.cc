@@ -1,5 +1,6 @@
 #include "common/recode.h"
 
+#include "common/byte_lookup.h"
 #include "common/code_tables.h"
 
 namespace common {
@@ -12,8 +13,9 @@ void EnsureTablesLoaded() {
   }
 }
 
+// The table is read at every call, one lookup per byte, by the vector kernel of this processor.
 void Recode(const CodeTable& table, io::ByteString& buffer) {
-  for (std::uint8_t& byte : buffer.bytes()) byte = table[byte];
+  LookupBytes(table, buffer.bytes());
 }
 
 }  // namespace
