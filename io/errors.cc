@@ -55,7 +55,84 @@ std::string_view MessageOf(ErrorCode code) {
   return kMessages.back().text;
 }
 
+struct FailureRow {
+  HostFailure failure;
+  ErrorCode code;
+};
+
+// The code of `failure` in `rows`, or `otherwise` when no row names it.
+template <std::size_t kRows>
+constexpr ErrorCode CodeOf(const std::array<FailureRow, kRows>& rows, HostFailure failure,
+                           ErrorCode otherwise) {
+  for (const FailureRow& row : rows) {
+    if (row.failure == failure) return row.code;
+  }
+  return otherwise;
+}
+
+// Opening for input; every other failure is 53.
+constexpr std::array<FailureRow, 8> kInputOpenCodes = {{
+    {HostFailure::kNotFound, 53},
+    {HostFailure::kPathNotFound, 76},
+    {HostFailure::kAccessDenied, 75},
+    {HostFailure::kIsDirectory, 75},
+    {HostFailure::kTooManyFiles, 67},
+    {HostFailure::kNameTooLong, 64},
+    {HostFailure::kNoDevice, 68},
+    {HostFailure::kIo, 57},
+}};
+
+// Opening or creating for output; every other failure is 67.
+constexpr std::array<FailureRow, 8> kOutputOpenCodes = {{
+    {HostFailure::kPathNotFound, 76},
+    {HostFailure::kAccessDenied, 75},
+    {HostFailure::kIsDirectory, 75},
+    {HostFailure::kReadOnly, 70},
+    {HostFailure::kBusy, 70},
+    {HostFailure::kNoSpace, 67},
+    {HostFailure::kTooManyFiles, 67},
+    {HostFailure::kNameTooLong, 64},
+}};
+
+// Reading a file that is not a character device; every other failure is 75.
+constexpr std::array<FailureRow, 1> kReadCodes = {{
+    {HostFailure::kIo, 57},
+}};
+
+// Writing, cutting or closing a file that is not a character device; every other failure is 75.
+constexpr std::array<FailureRow, 6> kWriteCodes = {{
+    {HostFailure::kNoSpace, 61},
+    {HostFailure::kFileTooBig, 61},
+    {HostFailure::kShortWrite, 61},
+    {HostFailure::kIo, 57},
+    {HostFailure::kReadOnly, 70},
+    {HostFailure::kBrokenPipe, 57},
+}};
+
+// A character device fails every read and write with 57.
+constexpr ErrorCode kCharacterDeviceCode = 57;
+
 }  // namespace
+
+ErrorCode InputOpenErrorCode(HostFailure failure) { return CodeOf(kInputOpenCodes, failure, 53); }
+
+ErrorCode OutputOpenErrorCode(HostFailure failure) {
+  return CodeOf(kOutputOpenCodes, failure, 67);
+}
+
+ErrorCode ReadErrorCode(HostFailure failure, bool character_device) {
+  if (character_device) return kCharacterDeviceCode;
+  return CodeOf(kReadCodes, failure, 75);
+}
+
+WriteError WriteErrorCode(HostFailure failure, bool character_device) {
+  // Once the disk is full nothing more gets written: the file is closed at once.
+  const bool closes_file = failure == HostFailure::kNoSpace ||
+                           failure == HostFailure::kFileTooBig ||
+                           failure == HostFailure::kShortWrite;
+  if (character_device) return {kCharacterDeviceCode, closes_file};
+  return {CodeOf(kWriteCodes, failure, 75), closes_file};
+}
 
 ErrorCode CurrentErrorCode() { return current_code; }
 

@@ -28,6 +28,44 @@ ByteString ErrorText(ErrorCode code);
 // "Error ", the code's decimal digits, ": ", and ErrorText(code). REQUIRES: code != 0.
 ByteString ReportLine(ErrorCode code);
 
+// What went wrong in a call to the host, by kind. The host names the kind; the file layer turns
+// it into an error code with the function of the operation that failed.
+enum class HostFailure : std::uint8_t {
+  kNotFound,        // no such file, in a directory that exists
+  kPathNotFound,    // a directory of the name is missing or is not one, or links loop
+  kAccessDenied,    // no permission
+  kIsDirectory,     // the name is a directory
+  kTooManyFiles,    // no more handles, for the process or the system
+  kNameTooLong,     // the name or one of its components
+  kNoDevice,        // the device behind the name is not there
+  kIo,              // the device failed
+  kReadOnly,        // the file system is read-only
+  kBusy,            // the file is a program that is running
+  kNoSpace,         // the disk or the quota is full
+  kFileTooBig,      // the file reached the largest size allowed
+  kBrokenPipe,      // nothing reads the other end
+  kShortWrite,      // a write wrote nothing and gave no reason
+  kOther,
+};
+
+// The error code of a failed open for input (also of ProbeFile).
+ErrorCode InputOpenErrorCode(HostFailure failure);
+
+// The error code of a failed open or create for output.
+ErrorCode OutputOpenErrorCode(HostFailure failure);
+
+// The error code of a failed read; `character_device`: the file is one.
+ErrorCode ReadErrorCode(HostFailure failure, bool character_device);
+
+// The error code of a failed write-out, cut or close, and whether the file is closed and its
+// number freed at once (the disk is full: nothing more can be written to it).
+struct WriteError {
+  ErrorCode code;
+  bool closes_file;
+  friend bool operator==(const WriteError&, const WriteError&) = default;
+};
+WriteError WriteErrorCode(HostFailure failure, bool character_device);
+
 // How a failure reaches its guard. Thrown by Fail only, caught only by the two guards.
 struct Failure final {};
 

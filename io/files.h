@@ -23,13 +23,25 @@ enum class FileMode : std::int16_t { kInput = 1, kOutput = 2 };
 // Selects the default buffer; a positive record length sets the buffer size.
 inline constexpr std::int16_t kDefaultRecordLength = -1;
 
-// The lowest number from 1 up under which no file is open. Never fails, reserves nothing.
+// The lowest number from 1 up under which no file is open; 0 when all 255 are in use (which
+// OpenFile refuses with 52). Never fails, reserves nothing.
 FileNumber FreeFileNumber();
 
 // Opens `name`, exactly as given, under `number`. An output file is created if missing and is
 // not cut at the open: it is cut at its first write-out, at the latest at its close.
 // Names of the form KYBD:, SCRN:, CONS: (any case, anything after the colon ignored) are the
 // layer's own devices; COM1: COM2: LPT1: LPT2: LPT3: PIPE: fail with 80.
+//
+// Checks, in this order: a number outside 0 to 255: 52; an empty name: 52; a file name holding
+// a byte below 0x20, '*' or '?': 64; number 0: 52; a number in use: 55; a record length of 0
+// or below other than kDefaultRecordLength: 5; KYBD: for output, SCRN: or CONS: for input: 54.
+// Same-file rule, by the file's identity (links and other spellings of a name are the same
+// file): an input fails with 55 if the file is open for output, an output if it is open at
+// all; character devices are exempt. The host's refusals map to codes by InputOpenErrorCode
+// and OutputOpenErrorCode (io/errors.h).
+//
+// The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO, one byte for
+// a character device.
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length,
               FileMode mode);
 
@@ -44,8 +56,9 @@ inline constexpr std::int64_t kUnknownLength = std::numeric_limits<std::int64_t>
 // nothing.
 bool AtEndOfFile(FileNumber number);
 
-// The 1-based position of the next byte to be read or written; for an input ended by 0x1A,
-// the position of that 0x1A.
+// The 1-based position of the next byte to be read or written (1 + the bytes handed out or
+// printed, also on an input with no length); for an input ended by 0x1A, the position of that
+// 0x1A. 0 for KYBD:, SCRN: and CONS:. Asks nothing of the host.
 std::int64_t FilePosition(FileNumber number);
 
 // Reads exactly `count` bytes into `into`, unchanged. If the end comes first: fails with 62,
@@ -53,9 +66,12 @@ std::int64_t FilePosition(FileNumber number);
 void ReadBytes(std::int32_t count, FileNumber number, ByteString& into);
 
 // Reads up to `count` bytes into `into`: exactly `count`, or fewer when the end comes first
-// (none when the input is at its end). Fails only when the host's read fails; then `into`
-// keeps its previous value. How the driver reads a chunk, so that a 0x1A inside a chunk or
-// the short last chunk of a pipe ends the input without losing the bytes before it.
+// (none when the input is at its end). Fails as ReadBytes does, except that an end before
+// `count` bytes is no failure: 52, 62 on an output file, 5 for a negative count, or the code of
+// a failed read of the host; then `into` keeps its previous value. How the driver reads a
+// chunk, so that a 0x1A inside a chunk or the short last chunk of a pipe ends the input without
+// losing the bytes before it. Neither read asks the host for anything while its buffer holds
+// the bytes, and neither allocates once the caller's string has grown to the chunk size.
 void ReadUpTo(std::int32_t count, FileNumber number, ByteString& into);
 
 // Succeeds when `name` denotes a file that exists (a regular file, readable or not, a FIFO, a
@@ -63,7 +79,11 @@ void ReadUpTo(std::int32_t count, FileNumber number, ByteString& into);
 // would leave (53, 76, 64, 54, 80, 75 for a directory ...). Opens nothing and never blocks.
 void ProbeFile(const ByteString& name);
 
-// Writes `text` to the file, with no line end.
+// Writes `text` to the file, with no line end: a disk file keeps the bytes in its buffer until
+// it is full (a print of a bufferful or more is then written straight from `text`); a
+// character device writes each byte at once and drops 0x1A. 52, 54 on an input. A failed write
+// maps by WriteErrorCode (io/errors.h); on a full disk the file is closed at once and its
+// number freed.
 void PrintToFile(FileNumber number, const ByteString& text);
 
 // Closes the file under `number`: an output file's waiting bytes are written out first (and
@@ -71,7 +91,8 @@ void PrintToFile(FileNumber number, const ByteString& text);
 // If the write-out or the close fails, the file is closed all the same and the operation fails.
 void CloseFile(FileNumber number);
 
-// Closes every open file (as CloseFile with a count of 0).
+// Closes every open file (as CloseFile with a count of 0), also when some of them fail to
+// close; then fails with the code of the first failure.
 void CloseAllFiles();
 
 }  // namespace io

@@ -8,6 +8,7 @@
 
 #include "io/console.h"
 #include "io/files.h"
+#include "io/host/process.h"
 
 namespace io {
 namespace {
@@ -61,6 +62,7 @@ void WriteUnguardedReport(ErrorCode code, const std::source_location& where) {
 }  // namespace
 
 void RunProgram(int argc, char** argv, int (*body)()) {
+  host::MakeBrokenPipeAnError();
   memory_reserve = std::make_unique<char[]>(kMemoryReserveSize);
   std::set_new_handler(OutOfMemory);
   for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,446 @@
+#include "io/files.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "io/console.h"
+#include "io/errors.h"
+#include "io/host/files_host.h"
+
+namespace io {
+namespace {
+
+constexpr FileNumber kHighestFileNumber = 255;
+
+// The buffer of a disk file, a pipe or a FIFO. A character device has a buffer of one byte.
+constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+
+// The byte that ends an input that is not a character device.
+constexpr std::uint8_t kEndOfText = 0x1A;
+
+constexpr ErrorCode kIllegalFunctionCall = 5;
+constexpr ErrorCode kOutOfMemory = 7;
+constexpr ErrorCode kBadFileNameOrNumber = 52;
+constexpr ErrorCode kBadFileMode = 54;
+constexpr ErrorCode kFileAlreadyOpen = 55;
+constexpr ErrorCode kInputPastEnd = 62;
+constexpr ErrorCode kBadRecordNumber = 63;
+constexpr ErrorCode kBadFileName = 64;
+constexpr ErrorCode kFeatureRemoved = 80;
+
+// What a name denotes: a file of the host, or one of the layer's devices.
+enum class Target : std::uint8_t { kHostFile, kKeyboard, kScreen, kConsole, kRemovedDevice };
+
+struct DeviceName {
+  std::string_view letters;
+  Target target;
+};
+
+// Tested in this order; a name is a device name when its first four bytes, a to z taken as A to
+// Z, are one of these and its fifth byte is ':'.
+constexpr std::array<DeviceName, 9> kDeviceNames = {{
+    {"KYBD", Target::kKeyboard},
+    {"SCRN", Target::kScreen},
+    {"CONS", Target::kConsole},
+    {"COM1", Target::kRemovedDevice},
+    {"COM2", Target::kRemovedDevice},
+    {"LPT1", Target::kRemovedDevice},
+    {"LPT2", Target::kRemovedDevice},
+    {"LPT3", Target::kRemovedDevice},
+    {"PIPE", Target::kRemovedDevice},
+}};
+
+struct FreeBytes {
+  void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+};
+
+// One open file. A device (keyboard, screen, console) has no handle and no buffer.
+struct OpenRecord final {
+  OpenRecord() = default;
+  OpenRecord(const OpenRecord&) = delete;
+  OpenRecord& operator=(const OpenRecord&) = delete;
+
+  FileMode mode = FileMode::kInput;
+  Target target = Target::kHostFile;
+  host::FileHandle handle{};
+  host::FileType type = host::FileType::kRegular;
+  host::FileIdentity identity;
+
+  std::unique_ptr<std::uint8_t[], FreeBytes> buffer;
+  std::size_t buffer_size = 0;
+  // Input: buffer[index, fill) holds bytes read but not yet handed out.
+  // Output: buffer[0, index) holds printed bytes not yet written out.
+  std::size_t fill = 0;
+  std::size_t index = 0;
+  // Bytes read from the host (input) or written to it (output).
+  std::int64_t host_bytes = 0;
+
+  // Input: cleared for good when a read meets the end (the physical end or a 0x1A).
+  bool data_available = true;
+  // Output disk file: the file is still to be cut at its first write-out.
+  bool cut_pending = false;
+
+  // Keyboard: the bytes of the last key not yet handed out.
+  ByteString key_bytes;
+
+  bool IsCharacterDevice() const { return type == host::FileType::kCharacterDevice; }
+  bool HasLength() const {
+    return type == host::FileType::kRegular || type == host::FileType::kBlockDevice;
+  }
+};
+
+// Indexed by file number; index 0 stays empty.
+std::array<std::unique_ptr<OpenRecord>, kHighestFileNumber + 1> open_files;
+
+// The bytes of a read being taken; swapped into the caller's string once the read succeeds, so
+// that a failing read leaves that string as it was and no read allocates once warmed up.
+ByteString taken;
+
+OpenRecord* Find(FileNumber number) {
+  if (number < 1 || number > kHighestFileNumber) return nullptr;
+  return open_files[static_cast<std::size_t>(number)].get();
+}
+
+OpenRecord& Existing(FileNumber number) {
+  OpenRecord* record = Find(number);
+  if (record == nullptr) Fail(kBadFileNameOrNumber);
+  return *record;
+}
+
+std::uint8_t Upper(std::uint8_t byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
+}
+
+// What `name` denotes. Fails with 52 for an empty name, with 64 for a file name holding a
+// byte below 0x20, '*' or '?'.
+Target TargetOf(const ByteString& name) {
+  if (name.empty()) Fail(kBadFileNameOrNumber);
+  if (name.size() >= 5 && name[4] == ':') {
+    for (const DeviceName& device : kDeviceNames) {
+      if (std::equal(device.letters.begin(), device.letters.end(), name.bytes().begin(),
+                     [](char letter, std::uint8_t byte) {
+                       return static_cast<std::uint8_t>(letter) == Upper(byte);
+                     })) {
+        return device.target;
+      }
+    }
+  }
+  for (const std::uint8_t byte : name.bytes()) {
+    if (byte < 0x20 || byte == '*' || byte == '?') Fail(kBadFileName);
+  }
+  return Target::kHostFile;
+}
+
+// The same-file rule: an input may share its file with other inputs only, an output with
+// nothing. Character devices are not files in this sense.
+bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
+  if (info.type == host::FileType::kCharacterDevice) return false;
+  for (const std::unique_ptr<OpenRecord>& record : open_files) {
+    if (record == nullptr || record->target != Target::kHostFile) continue;
+    if (record->IsCharacterDevice() || record->identity != info.identity) continue;
+    if (mode == FileMode::kOutput || record->mode == FileMode::kOutput) return true;
+  }
+  return false;
+}
+
+// Drops the record under `number` and closes its handle, whatever the close answers.
+void Drop(FileNumber number) {
+  std::unique_ptr<OpenRecord> record = std::move(open_files[static_cast<std::size_t>(number)]);
+  if (record->target == Target::kHostFile) host::Close(record->handle);
+}
+
+// A failed write to the file under `number`; a full disk closes the file at once.
+[[noreturn]] void FailWrite(FileNumber number, HostFailure failure) {
+  const WriteError error = WriteErrorCode(failure, Existing(number).IsCharacterDevice());
+  if (error.closes_file) Drop(number);
+  Fail(error.code);
+}
+
+// Writes out an output's waiting bytes, cutting the file first if that is still pending. The
+// waiting bytes are gone also when the write fails.
+host::Status WriteOut(OpenRecord& record) {
+  if (record.cut_pending) {
+    record.cut_pending = false;
+    const host::Status cut = host::CutToEmpty(record.handle);
+    if (!cut.ok) return cut;
+  }
+  const std::size_t waiting = record.index;
+  if (waiting == 0) return {.ok = true};
+  record.index = 0;
+  const host::Status written = host::Write(record.handle, record.buffer.get(), waiting);
+  if (written.ok) record.host_bytes += static_cast<std::int64_t>(waiting);
+  return written;
+}
+
+void WriteOutOrFail(FileNumber number, OpenRecord& record) {
+  const host::Status written = WriteOut(record);
+  if (!written.ok) FailWrite(number, written.failure);
+}
+
+// Reads the next bufferful into an input's used-up buffer. False at the end of the input.
+bool Refill(OpenRecord& record) {
+  const host::CountResult read =
+      host::Read(record.handle, record.buffer.get(), record.buffer_size);
+  if (!read.ok) Fail(ReadErrorCode(read.failure, record.IsCharacterDevice()));
+  record.host_bytes += read.count;
+  record.fill = static_cast<std::size_t>(read.count);
+  record.index = 0;
+  if (read.count == 0) record.data_available = false;
+  return read.count > 0;
+}
+
+// Appends up to `count` bytes of a host input to `into`, fewer when its end comes first.
+void TakeFromHost(OpenRecord& record, std::size_t count, ByteString& into) {
+  std::size_t wanted = count;
+  while (wanted > 0 && record.data_available) {
+    if (record.index == record.fill && !Refill(record)) return;
+    const std::uint8_t* start = record.buffer.get() + record.index;
+    std::size_t size = std::min(wanted, record.fill - record.index);
+    if (!record.IsCharacterDevice()) {
+      if (const void* end = std::memchr(start, kEndOfText, size)) {
+        // The 0x1A stays unread, and the input has ended.
+        size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - start);
+        record.data_available = false;
+      }
+    }
+    into.Append({start, size});
+    record.index += size;
+    wanted -= size;
+  }
+}
+
+// Appends exactly `count` bytes of keystrokes to `into`, waiting for each key.
+void TakeFromKeyboard(OpenRecord& record, std::size_t count, ByteString& into) {
+  while (into.size() < count) {
+    if (record.key_bytes.empty()) {
+      WaitForKey();
+      record.key_bytes = PollKey();
+      continue;
+    }
+    const std::size_t size = std::min(count - into.size(), record.key_bytes.size());
+    const std::span<const std::uint8_t> key = std::as_const(record.key_bytes).bytes();
+    into.Append(key.first(size));
+    record.key_bytes = ByteString(key.subspan(size));
+  }
+}
+
+void Read(std::int32_t count, FileNumber number, ByteString& into, bool exactly) {
+  OpenRecord& record = Existing(number);
+  if (record.mode == FileMode::kOutput) Fail(kInputPastEnd);
+  if (count < 0) Fail(kIllegalFunctionCall);
+  taken.Clear();
+  const auto wanted = static_cast<std::size_t>(count);
+  if (record.target == Target::kKeyboard) {
+    TakeFromKeyboard(record, wanted, taken);
+  } else {
+    TakeFromHost(record, wanted, taken);
+  }
+  if (exactly && taken.size() < wanted) Fail(kInputPastEnd);
+  std::swap(into, taken);
+}
+
+// Opens a name of the host's under `number`, whose checks have passed.
+void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record_length,
+                  FileMode mode) {
+  // The rule holds before anything is opened, so that a clashing file is never touched.
+  const host::OpenResult existing = host::Probe(name);
+  if (existing.ok && ClashesWithOpenFile(existing.info, mode)) Fail(kFileAlreadyOpen);
+
+  const bool input = mode == FileMode::kInput;
+  const host::OpenResult opened = input ? host::OpenForInput(name) : host::OpenForOutput(name);
+  if (!opened.ok) {
+    Fail(input ? InputOpenErrorCode(opened.failure) : OutputOpenErrorCode(opened.failure));
+  }
+
+  auto record = std::make_unique<OpenRecord>();
+  record->mode = mode;
+  record->handle = opened.handle;
+  record->type = opened.info.type;
+  record->identity = opened.info.identity;
+  record->buffer_size = record->IsCharacterDevice()  ? 1
+                        : record_length > 0          ? static_cast<std::size_t>(record_length)
+                                                     : kDefaultBufferSize;
+  record->buffer.reset(static_cast<std::uint8_t*>(std::malloc(record->buffer_size)));
+  if (record->buffer == nullptr) {
+    host::Close(opened.handle);
+    Fail(kOutOfMemory);
+  }
+  record->cut_pending = !input && record->type == host::FileType::kRegular;
+  open_files[static_cast<std::size_t>(number)] = std::move(record);
+}
+
+void OpenDevice(Target target, FileNumber number, FileMode mode) {
+  auto record = std::make_unique<OpenRecord>();
+  record->mode = mode;
+  record->target = target;
+  open_files[static_cast<std::size_t>(number)] = std::move(record);
+}
+
+// Closes the file under `number`, if any: the number is free afterwards whatever happens.
+// Returns the code of a failed write-out or close.
+std::optional<ErrorCode> CloseNumber(FileNumber number) {
+  if (Find(number) == nullptr) return std::nullopt;
+  const std::unique_ptr<OpenRecord> record =
+      std::move(open_files[static_cast<std::size_t>(number)]);
+  if (record->target != Target::kHostFile) return std::nullopt;
+  host::Status written{.ok = true};
+  if (record->mode == FileMode::kOutput) written = WriteOut(*record);
+  const host::Status closed = host::Close(record->handle);
+  const host::Status& failed = !written.ok ? written : closed;
+  if (failed.ok) return std::nullopt;
+  return WriteErrorCode(failed.failure, record->IsCharacterDevice()).code;
+}
+
+}  // namespace
+
+FileNumber FreeFileNumber() {
+  for (FileNumber number = 1; number <= kHighestFileNumber; ++number) {
+    if (Find(number) == nullptr) return number;
+  }
+  return 0;
+}
+
+void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length,
+              FileMode mode) {
+  if (number < 0 || number > kHighestFileNumber) Fail(kBadFileNameOrNumber);
+  const Target target = TargetOf(name);
+  if (number == 0) Fail(kBadFileNameOrNumber);
+  if (Find(number) != nullptr) Fail(kFileAlreadyOpen);
+  if (record_length != kDefaultRecordLength && record_length <= 0) Fail(kIllegalFunctionCall);
+  switch (target) {
+    case Target::kHostFile:
+      OpenHostFile(name, number, record_length, mode);
+      return;
+    case Target::kKeyboard:
+      if (mode != FileMode::kInput) Fail(kBadFileMode);
+      break;
+    case Target::kScreen:
+    case Target::kConsole:
+      if (mode != FileMode::kOutput) Fail(kBadFileMode);
+      break;
+    case Target::kRemovedDevice:
+      Fail(kFeatureRemoved);
+  }
+  OpenDevice(target, number, mode);
+}
+
+std::int64_t FileLength(FileNumber number) {
+  OpenRecord& record = Existing(number);
+  if (record.target == Target::kKeyboard || record.target == Target::kScreen) {
+    Fail(kIllegalFunctionCall);
+  }
+  if (record.target == Target::kConsole) Fail(kBadFileMode);
+  if (!record.HasLength()) return kUnknownLength;
+  if (record.mode == FileMode::kOutput) WriteOutOrFail(number, record);
+  const host::CountResult length = host::Length(record.handle);
+  if (!length.ok) Fail(kBadRecordNumber);
+  return length.count;
+}
+
+bool AtEndOfFile(FileNumber number) {
+  OpenRecord& record = Existing(number);
+  if (record.target == Target::kKeyboard || record.target == Target::kScreen) {
+    Fail(kIllegalFunctionCall);
+  }
+  if (record.target == Target::kConsole || record.mode == FileMode::kOutput) Fail(kBadFileMode);
+  if (!record.data_available) return true;
+  if (record.index == record.fill && !Refill(record)) return true;
+  if (!record.IsCharacterDevice() && record.buffer[record.index] == kEndOfText) {
+    record.data_available = false;
+    return true;
+  }
+  return false;
+}
+
+std::int64_t FilePosition(FileNumber number) {
+  const OpenRecord& record = Existing(number);
+  if (record.target != Target::kHostFile) return 0;
+  const auto index = static_cast<std::int64_t>(record.index);
+  if (record.mode == FileMode::kOutput) return record.host_bytes + index + 1;
+  return record.host_bytes - static_cast<std::int64_t>(record.fill) + index + 1;
+}
+
+void ReadBytes(std::int32_t count, FileNumber number, ByteString& into) {
+  Read(count, number, into, /*exactly=*/true);
+}
+
+void ReadUpTo(std::int32_t count, FileNumber number, ByteString& into) {
+  Read(count, number, into, /*exactly=*/false);
+}
+
+void ProbeFile(const ByteString& name) {
+  switch (TargetOf(name)) {
+    case Target::kHostFile: {
+      const host::OpenResult existing = host::Probe(name);
+      if (!existing.ok) Fail(InputOpenErrorCode(existing.failure));
+      return;
+    }
+    case Target::kKeyboard:
+      return;
+    case Target::kScreen:
+    case Target::kConsole:
+      Fail(kBadFileMode);
+    case Target::kRemovedDevice:
+      Fail(kFeatureRemoved);
+  }
+}
+
+void PrintToFile(FileNumber number, const ByteString& text) {
+  OpenRecord& record = Existing(number);
+  if (record.mode == FileMode::kInput) Fail(kBadFileMode);
+  if (text.empty()) return;
+  if (record.target == Target::kScreen) return WriteScreenBytes(text);
+  if (record.target == Target::kConsole) return WriteConsoleBytes(text);
+
+  if (record.IsCharacterDevice()) {
+    // A buffer of one byte: each byte is written at once; 0x1A is not written.
+    for (const std::uint8_t byte : text.bytes()) {
+      if (byte == kEndOfText) continue;
+      record.buffer[0] = byte;
+      record.index = 1;
+      WriteOutOrFail(number, record);
+    }
+    return;
+  }
+
+  const std::uint8_t* next = text.bytes().data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    if (record.index == record.buffer_size) {
+      WriteOutOrFail(number, record);
+      if (left >= record.buffer_size) {
+        // At least a bufferful more: written straight from the text.
+        const host::Status written = host::Write(record.handle, next, left);
+        if (!written.ok) FailWrite(number, written.failure);
+        record.host_bytes += static_cast<std::int64_t>(left);
+        return;
+      }
+    }
+    const std::size_t size = std::min(left, record.buffer_size - record.index);
+    std::memcpy(record.buffer.get() + record.index, next, size);
+    record.index += size;
+    next += size;
+    left -= size;
+  }
+}
+
+void CloseFile(FileNumber number) {
+  if (const std::optional<ErrorCode> failed = CloseNumber(number)) Fail(*failed);
+}
+
+void CloseAllFiles() {
+  std::optional<ErrorCode> first_failure;
+  for (FileNumber number = 1; number <= kHighestFileNumber; ++number) {
+    const std::optional<ErrorCode> failed = CloseNumber(number);
+    if (!first_failure) first_failure = failed;
+  }
+  if (first_failure) Fail(*first_failure);
+}
+
+}  // namespace io

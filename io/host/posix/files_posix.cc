@@ -1,0 +1,168 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "io/host/files_host.h"
+#include "io/host/posix/files_posix.h"
+
+namespace io::host {
+namespace {
+
+// errno values by kind; every other value is kOther.
+constexpr std::array<std::pair<int, HostFailure>, 18> kFailureOfErrno = {{
+    {ENOENT, HostFailure::kNotFound},
+    {ENOTDIR, HostFailure::kPathNotFound},
+    {ELOOP, HostFailure::kPathNotFound},
+    {EACCES, HostFailure::kAccessDenied},
+    {EPERM, HostFailure::kAccessDenied},
+    {EISDIR, HostFailure::kIsDirectory},
+    {EMFILE, HostFailure::kTooManyFiles},
+    {ENFILE, HostFailure::kTooManyFiles},
+    {ENAMETOOLONG, HostFailure::kNameTooLong},
+    {ENXIO, HostFailure::kNoDevice},
+    {ENODEV, HostFailure::kNoDevice},
+    {EIO, HostFailure::kIo},
+    {EROFS, HostFailure::kReadOnly},
+    {ETXTBSY, HostFailure::kBusy},
+    {ENOSPC, HostFailure::kNoSpace},
+    {EDQUOT, HostFailure::kNoSpace},
+    {EFBIG, HostFailure::kFileTooBig},
+    {EPIPE, HostFailure::kBrokenPipe},
+}};
+
+int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
+
+// The failure of a call on `name` that set errno: a missing name in a missing directory is a
+// missing path.
+HostFailure FailureOfName(const std::string& name, int error_number) {
+  const HostFailure failure = FailureOfErrno(error_number);
+  if (failure != HostFailure::kNotFound) return failure;
+  const std::size_t slash = name.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  struct stat status;
+  if (::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return failure;
+  return HostFailure::kPathNotFound;
+}
+
+// The result for a file whose status is `status`; a directory is a failure.
+OpenResult Described(const struct stat& status) {
+  OpenResult result;
+  if (S_ISDIR(status.st_mode)) {
+    result.failure = HostFailure::kIsDirectory;
+    return result;
+  }
+  result.ok = true;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    result.info.type = FileType::kStream;
+  } else if (S_ISCHR(status.st_mode)) {
+    result.info.type = FileType::kCharacterDevice;
+  } else if (S_ISBLK(status.st_mode)) {
+    result.info.type = FileType::kBlockDevice;
+  } else {
+    result.info.type = FileType::kRegular;
+  }
+  result.info.identity = {static_cast<std::uint64_t>(status.st_dev),
+                          static_cast<std::uint64_t>(status.st_ino)};
+  return result;
+}
+
+OpenResult Open(const ByteString& name, int flags) {
+  const std::string path(name.view());
+  int descriptor;
+  do {
+    // An open of a FIFO waits for its other end; a signal may cut that wait short.
+    descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return {.failure = FailureOfName(path, errno)};
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0) {
+    const HostFailure failure = FailureOfErrno(errno);
+    ::close(descriptor);
+    return {.failure = failure};
+  }
+  OpenResult result = Described(status);
+  if (!result.ok) {
+    ::close(descriptor);
+    return result;
+  }
+  result.handle = static_cast<FileHandle>(descriptor);
+  return result;
+}
+
+Status Failed() { return {.failure = FailureOfErrno(errno)}; }
+
+}  // namespace
+
+HostFailure FailureOfErrno(int error_number) {
+  for (const auto& [number, failure] : kFailureOfErrno) {
+    if (number == error_number) return failure;
+  }
+  return HostFailure::kOther;
+}
+
+OpenResult Probe(const ByteString& name) {
+  const std::string path(name.view());
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return {.failure = FailureOfName(path, errno)};
+  return Described(status);
+}
+
+OpenResult OpenForInput(const ByteString& name) { return Open(name, O_RDONLY); }
+
+OpenResult OpenForOutput(const ByteString& name) { return Open(name, O_WRONLY | O_CREAT); }
+
+CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {
+  ssize_t count;
+  do {
+    count = ::read(Descriptor(handle), into, size);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) return {.failure = FailureOfErrno(errno)};
+  return {.ok = true, .count = count};
+}
+
+CountResult Length(FileHandle handle) {
+  const int descriptor = Descriptor(handle);
+  const off_t position = ::lseek(descriptor, 0, SEEK_CUR);
+  if (position < 0) return {.failure = FailureOfErrno(errno)};
+  const off_t end = ::lseek(descriptor, 0, SEEK_END);
+  if (end < 0) return {.failure = FailureOfErrno(errno)};
+  if (::lseek(descriptor, position, SEEK_SET) < 0) return {.failure = FailureOfErrno(errno)};
+  return {.ok = true, .count = end};
+}
+
+Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = ::write(Descriptor(handle), bytes, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return Failed();
+    }
+    if (count == 0) return {.failure = HostFailure::kShortWrite};
+    bytes += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return {.ok = true};
+}
+
+Status CutToEmpty(FileHandle handle) {
+  int result;
+  do {
+    result = ::ftruncate(Descriptor(handle), 0);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return Failed();
+  return {.ok = true};
+}
+
+Status Close(FileHandle handle) {
+  // Not retried on EINTR: the descriptor is released whatever close answers.
+  if (::close(Descriptor(handle)) != 0 && errno != EINTR) return Failed();
+  return {.ok = true};
+}
+
+}  // namespace io::host
