@@ -1,0 +1,264 @@
+// The console's host services on a POSIX terminal: termios raw mode, TIOCGWINSZ, the cursor
+// position report, poll(2) and write(2), and the signals that end a run.
+//
+// One saved copy of each terminal's modes, given back on every way out: the normal end
+// (RestoreTerminal from ConsoleExit) and SIGTERM or SIGHUP (the handler restores, then the
+// process dies by the same signal). SIGINT is ignored for the whole run.
+//
+// Sequences sent here: CSI 6 n (device status report: the cursor position), answered by
+// CSI row ; column R.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "io/host/terminal.h"
+
+namespace io::host {
+namespace {
+
+// A terminal whose modes were changed, with the modes it had. Written before the handlers can
+// read it (`saved` is set last).
+struct SavedModes {
+  int fd = -1;
+  termios modes{};
+  volatile sig_atomic_t saved = 0;
+};
+// [0]: standard input in raw mode; [1]: the output's terminal during the cursor query.
+SavedModes saved_modes[2];
+
+bool keyboard_started = false;
+
+// The exit text in two copies: the handler reads the one `exit_text_active` names while the
+// other one is rewritten.
+struct ExitText {
+  char bytes[kMaxExitText];
+  std::size_t size = 0;
+};
+ExitText exit_texts[2];
+std::atomic<int> exit_text_active{0};
+
+// write(2) of all bytes, for the handlers too (async-signal-safe).
+void WriteAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void RestoreSavedModes() {
+  for (SavedModes& saved : saved_modes) {
+    if (saved.saved) {
+      tcsetattr(saved.fd, TCSADRAIN, &saved.modes);
+      saved.saved = 0;
+    }
+  }
+}
+
+// SIGTERM and SIGHUP: the terminal as it was, then death by the same signal (the handler is
+// installed with SA_RESETHAND, so the raise takes the default action).
+void EndBySignal(int signal_number) {
+  const int saved_errno = errno;
+  const ExitText& text = exit_texts[exit_text_active.load()];
+  WriteAll(STDOUT_FILENO, text.bytes, text.size);
+  RestoreSavedModes();
+  errno = saved_errno;
+  raise(signal_number);
+}
+
+void SaveModes(SavedModes& saved, int fd, const termios& modes) {
+  saved.fd = fd;
+  saved.modes = modes;
+  saved.saved = 1;
+}
+
+// Reads what comes on `fd` for up to `timeout_ms` until `bytes` ends in a cursor position
+// report; returns the report's position, the bytes before it left in `bytes`.
+std::optional<Position> ReadPositionReport(int fd, int timeout_ms, std::string& bytes) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsed_ms =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed_ms >= timeout_ms) return std::nullopt;
+    pollfd waiting{fd, POLLIN, 0};
+    const int ready = poll(&waiting, 1, static_cast<int>(timeout_ms - elapsed_ms));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    char chunk[64];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    // The report: ESC [ digits ; digits R, at the end of what came so far.
+    if (bytes.empty() || bytes.back() != 'R') continue;
+    std::size_t start_of_report = bytes.rfind("\x1b[");
+    if (start_of_report == std::string::npos) continue;
+    int numbers[2] = {0, 0};
+    int index = 0;
+    bool well_formed = true;
+    for (std::size_t i = start_of_report + 2; i + 1 < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c >= '0' && c <= '9' && numbers[index] < 10000) {
+        numbers[index] = numbers[index] * 10 + (c - '0');
+      } else if (c == ';' && index == 0) {
+        index = 1;
+      } else {
+        well_formed = false;
+        break;
+      }
+    }
+    if (!well_formed || index != 1 || numbers[0] < 1 || numbers[1] < 1) continue;
+    bytes.resize(start_of_report);
+    return Position{numbers[0], numbers[1]};
+  }
+}
+
+}  // namespace
+
+bool IsTerminal(Stream stream) {
+  return isatty(stream == Stream::kInput ? STDIN_FILENO : STDOUT_FILENO) == 1;
+}
+
+void TakeOverSignals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, nullptr);
+  sigaction(SIGPIPE, &ignore, nullptr);
+
+  struct sigaction end {};
+  end.sa_handler = EndBySignal;
+  sigemptyset(&end.sa_mask);
+  sigaddset(&end.sa_mask, SIGTERM);
+  sigaddset(&end.sa_mask, SIGHUP);
+  end.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+  sigaction(SIGTERM, &end, nullptr);
+  sigaction(SIGHUP, &end, nullptr);
+}
+
+void WriteOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
+
+std::optional<std::uint8_t> ReadInputByte() {
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return byte;
+    if (got < 0 && errno == EINTR) continue;
+    return std::nullopt;
+  }
+}
+
+bool StartKeyboard() {
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return false;
+  SaveModes(saved_modes[0], STDIN_FILENO, modes);
+  termios raw = modes;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return false;
+  keyboard_started = true;
+  return true;
+}
+
+std::optional<Size> OutputTerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return std::nullopt;
+  }
+  return Size{size.ws_col, size.ws_row};
+}
+
+std::optional<Position> QueryCursor(int timeout_ms, std::string& typed_ahead) {
+  if (keyboard_started) {
+    std::string bytes;
+    WriteAll(STDOUT_FILENO, "\x1b[6n", 4);
+    const std::optional<Position> position = ReadPositionReport(STDIN_FILENO, timeout_ms, bytes);
+    typed_ahead += bytes;
+    return position;
+  }
+  // Standard input is not the terminal: the answer is read on a descriptor of its own, with
+  // the terminal quiet (no echo, no line editing) only while the answer comes.
+  const char* name = ttyname(STDOUT_FILENO);
+  if (name == nullptr) return std::nullopt;
+  const int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<Position> position;
+  termios modes{};
+  if (tcgetattr(fd, &modes) == 0) {
+    SaveModes(saved_modes[1], fd, modes);
+    termios quiet = modes;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &quiet) == 0) {
+      WriteAll(STDOUT_FILENO, "\x1b[6n", 4);
+      std::string bytes;
+      position = ReadPositionReport(fd, timeout_ms, bytes);
+    }
+    tcsetattr(fd, TCSANOW, &modes);
+    saved_modes[1].saved = 0;
+  }
+  close(fd);
+  return position;
+}
+
+std::size_t ReadKeyboard(std::string& bytes) {
+  std::size_t total = 0;
+  for (;;) {
+    char chunk[256];
+    const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return total;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    total += static_cast<std::size_t>(got);
+    if (static_cast<std::size_t>(got) < sizeof chunk) return total;
+  }
+}
+
+bool WaitForKeyboard(int timeout_ms) {
+  for (;;) {
+    pollfd waiting{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&waiting, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready != 0;
+  }
+}
+
+void DiscardTypeAhead() { tcflush(STDIN_FILENO, TCIFLUSH); }
+
+void Sleep(int ms) {
+  timespec delay{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+  }
+}
+
+void SetExitText(std::string_view bytes) {
+  const int inactive = 1 - exit_text_active.load();
+  ExitText& text = exit_texts[inactive];
+  text.size = std::min(bytes.size(), kMaxExitText);
+  std::memcpy(text.bytes, bytes.data(), text.size);
+  exit_text_active.store(inactive);
+}
+
+void RestoreTerminal() { RestoreSavedModes(); }
+
+}  // namespace io::host

@@ -1,0 +1,41 @@
+#ifndef IO_KEY_DECODER_H_
+#define IO_KEY_DECODER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "io/byte_string.h"
+
+namespace io {
+
+// What the first bytes typed on the terminal mean as a key of the console: one byte for an
+// ordinary key, two (0 and the PC scan code) for a function, cursor, editing or Alt key.
+//
+// - An ASCII byte is that key, except DEL (0x7F), which is Backspace (8). Ctrl-C is 3.
+// - A character in the locale's charset is its cp866 byte; one that cp866 lacks is no key.
+// - An escape sequence of a function, cursor or editing key (VT, xterm, the Linux console),
+//   with its Shift, Ctrl or Alt modifier, is that key's two bytes.
+// - ESC followed by a character is Alt with that key; ESC with nothing after it is Esc (27).
+// - Any other escape sequence is eaten whole and gives no key: no byte of a sequence is ever
+//   a key of its own.
+struct KeyDecoding {
+  enum class Kind {
+    kKey,       // the first `length` bytes are `key`
+    kNoKey,     // the first `length` bytes are eaten and give no key
+    kNeedMore,  // the bytes start a key that needs more bytes; nothing is eaten
+  };
+  Kind kind;
+  std::size_t length;
+  ByteString key;
+};
+
+// Decodes the key at the start of `bytes`. With `more_may_come` false, no more bytes are
+// coming soon (the terminal stayed silent): an incomplete start is then decided as it stands
+// (a lone ESC is Esc, a cut sequence is eaten), and kNeedMore is never the answer.
+// Uses the current locale (LC_CTYPE) for characters outside ASCII. REQUIRES: !bytes.empty().
+KeyDecoding DecodeKey(std::span<const std::uint8_t> bytes, bool more_may_come);
+
+}  // namespace io
+
+#endif  // IO_KEY_DECODER_H_
