@@ -1,0 +1,25 @@
+// Prints both code tables as they stand after the first recoder call, one line each: the
+// table's name and its 256 entries in hex, in index order. The comparison script builds the
+// byte maps of its peers (tr, bytes.translate) from these lines, so that they do our job.
+#include <cstdio>
+
+#include "common/code_tables.h"
+#include "common/recode.h"
+
+namespace {
+
+void PrintTable(const char* name, const common::CodeTable& table) {
+  std::printf("%s ", name);
+  for (const std::uint8_t entry : table) std::printf("%02x", entry);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main() {
+  io::ByteString nothing;
+  common::RecodeToWin1251(nothing);  // fills both tables
+  PrintTable("Cp866ToWin1251", common::Cp866ToWin1251);
+  PrintTable("Win1251ToCp866", common::Win1251ToCp866);
+  return 0;
+}

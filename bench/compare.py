@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""Times fenwold and marrish against the tools a user could take instead, and against a plain copy.
+
+    python3 bench/compare.py [--build DIR] [--pairs N] [--size-mib M]
+
+Generates, with a fixed seed, a cp866 text of 256 MiB (Russian words, punctuation, CR LF line
+ends, tables drawn with box characters) and its windows-1251 counterpart (the same text through
+our own table), then runs every command on it, each right after a run of the floor, a plain copy
+with dd bs=64K, so that each pair sees the same state of a shared, noisy machine. It reports for
+each command the median over the pairs of its time divided by the floor's, its peak resident
+memory (/usr/bin/time -v), for our two programs the time per byte at 1, 16 and 256 MiB, and the
+start-up cost: a run that prints the usage text against /bin/true.
+
+Every output goes to a file in a temporary folder beside the build (the same disk as the
+inputs), removed before each run and with the folder at the end. Our programs run with standard
+input from /dev/null, so that a replace prompt could never wait. A missing peer is installed when
+running as root, otherwise skipped with a line that says so. Uses only the standard library.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MIB = 1 << 20
+SEED = 866
+
+# Peers and the Debian packages that hold them.
+PACKAGES = {"iconv": "libc-bin", "uconv": "icu-devtools", "tr": "coreutils", "dd": "coreutils",
+            "/usr/bin/time": "time"}
+
+WORDS = (
+    "и в не на я быть он с что а по это она этот к но они мы как из у который то за свой весь "
+    "год от так о для ты же все тот мочь вы человек такой его сказать только или ещё бы себя "
+    "один как уже до время если сам когда другой вот говорить наш мой знать стать при чтобы дело "
+    "жизнь кто первый очень два день её новый рука даже во со раз где там под можно ну какой "
+    "после их работа без самый потом надо хотеть ли слово идти большой должен место иметь "
+    "ничто то сейчас тут лицо каждый друг нет теперь ни глаз тоже тогда видеть вопрос через да "
+    "здесь дом да потому сторона какой-то думать сделать страна жить чем мир об последний "
+    "случай голова более делать что-то смотреть ребёнок просто конечно сила российский конец "
+    "перед несколько вид система всегда основной хорошо ведь город оказаться почти общий "
+    "право отношение решение пусть область поэтому между тысяча любой образ час понимать "
+    "земля главный часть вода кроме счёт деньги товар цена склад отчёт ёлка юг объём щит эхо "
+    "фонд цех шаг чай жёлтый зелёный Москва Россия Пётр Иван Мария Ольга январь февраль"
+).split()
+
+# Single-line and double-line box drawing, and the shades.
+BOX = {"single": "┌─┬┐│├┼┤└┴┘", "double": "╔═╦╗║╠╬╣╚╩╝", "mixed": "╒═╤╕│╞╪╡╘╧╛"}
+
+
+def sentence(rng):
+    words = [rng.choice(WORDS) for _ in range(rng.randint(4, 16))]
+    words[0] = words[0][:1].upper() + words[0][1:]
+    for i in range(1, len(words) - 1):
+        if rng.random() < 0.12:
+            words[i] += rng.choice([",", ",", ",", ";", ":", " -"])
+    if rng.random() < 0.05:
+        words[rng.randrange(len(words))] = "\"" + rng.choice(WORDS) + "\""
+    if rng.random() < 0.1:
+        words.append(str(rng.randint(1, 1999)))
+    return " ".join(words) + rng.choice([".", ".", ".", ".", "!", "?", "..."])
+
+
+def paragraph_lines(rng, width=72):
+    text = " ".join(sentence(rng) for _ in range(rng.randint(2, 8)))
+    lines, line = [], ""
+    for word in text.split(" "):
+        if line and len(line) + 1 + len(word) > width:
+            lines.append(line)
+            line = word
+        else:
+            line = f"{line} {word}" if line else word
+    lines.append(line)
+    return lines
+
+
+def table_lines(rng):
+    tl, h, tm, tr_, v, ml, mm, mr, bl, bm, br = BOX[rng.choice(list(BOX))]
+    widths = [rng.randint(6, 16) for _ in range(rng.randint(2, 5))]
+
+    def rule(left, mid, right):
+        return left + mid.join(h * w for w in widths) + right
+
+    def row():
+        cells = []
+        for w in widths:
+            cell = rng.choice(WORDS) if rng.random() < 0.6 else str(rng.randint(0, 99999))
+            cells.append(" " + cell[: w - 2].ljust(w - 1))
+        return v + v.join(cells) + v
+
+    lines = [rule(tl, tm, tr_), row(), rule(ml, mm, mr)]
+    lines += [row() for _ in range(rng.randint(2, 12))]
+    lines.append(rule(bl, bm, br))
+    if rng.random() < 0.3:
+        lines.append("".join(rng.choice("░▒▓█▄▀") for _ in range(rng.randint(10, 60))))
+    return lines
+
+
+def generate_cp866(path, size):
+    """A cp866 text of exactly `size` bytes, the same for every run (fixed seed)."""
+    rng = random.Random(SEED)
+    blocks = []  # text blocks, each a paragraph or a table and an empty line, in cp866
+    for _ in range(20000):
+        lines = table_lines(rng) if rng.random() < 0.04 else paragraph_lines(rng)
+        blocks.append(("\r\n".join(lines) + "\r\n\r\n").encode("cp866"))
+    written = 0
+    with open(path, "wb") as out:
+        while written < size:
+            chunk = b"".join(rng.choices(blocks, k=4096))[: size - written]
+            out.write(chunk)
+            written += len(chunk)
+
+
+def read_tables(build):
+    dump = os.path.join(build, "bench", "code_table_dump")
+    if not os.access(dump, os.X_OK):
+        sys.exit(f"missing {dump}: build the project first (cmake --build {build})")
+    tables = dict(line.split() for line in subprocess.check_output([dump], text=True).splitlines())
+    return bytes.fromhex(tables["Cp866ToWin1251"]), bytes.fromhex(tables["Win1251ToCp866"])
+
+
+def translate_file(src, dst, table):
+    with open(src, "rb") as i, open(dst, "wb") as o:
+        while block := i.read(64 * 1024):
+            o.write(block.translate(table))
+
+
+def prefix_file(src, dst, size):
+    with open(src, "rb") as i, open(dst, "wb") as o:
+        o.write(i.read(size))
+
+
+def tr_sets(table):
+    return ("".join(f"\\{b:03o}" for b in range(256)), "".join(f"\\{b:03o}" for b in table))
+
+
+PYTHON_TRANSLATE = (
+    "import sys\n"
+    "t = bytes.fromhex(sys.argv[1])\n"
+    "with open(sys.argv[2], 'rb') as i, open(sys.argv[3], 'wb') as o:\n"
+    "    while b := i.read(65536):\n"
+    "        o.write(b.translate(t))\n"
+)
+
+
+class Command:
+    """One timed command: argv, and where its standard input and output go."""
+
+    def __init__(self, name, argv, stdin="/dev/null", stdout="/dev/null", output=None, env=None):
+        self.name, self.argv, self.stdin, self.stdout = name, argv, stdin, stdout
+        self.output = output  # the file the command writes, removed before each run
+        self.env = env
+
+    def spawn(self, argv=None):
+        if self.output and os.path.exists(self.output):
+            os.remove(self.output)
+        actions = [(os.POSIX_SPAWN_OPEN, 0, self.stdin, os.O_RDONLY, 0),
+                   (os.POSIX_SPAWN_OPEN, 1, self.stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
+                    0o644),
+                   (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)]
+        argv = argv or self.argv
+        env = dict(os.environ, **(self.env or {}))
+        return os.posix_spawn(argv[0], argv, env, file_actions=actions)
+
+    def run(self):
+        """Seconds from spawn to exit, and the exit status."""
+        start = time.perf_counter()
+        pid = self.spawn()
+        _, status = os.waitpid(pid, 0)
+        return time.perf_counter() - start, os.waitstatus_to_exitcode(status)
+
+    def peak_kib(self, time_tool, work):
+        report = os.path.join(work, "time-report")
+        pid = self.spawn([time_tool, "-v", "-o", report] + self.argv)
+        os.waitpid(pid, 0)
+        with open(report) as f:
+            for line in f:
+                if "Maximum resident set size" in line:
+                    return int(line.split(":")[1])
+        return None
+
+
+def find_tool(name, as_root, notes):
+    path = shutil.which(name) if not name.startswith("/") else (name if os.access(name, os.X_OK)
+                                                                else None)
+    if path:
+        return path
+    package = PACKAGES[name]
+    if as_root:
+        subprocess.run(["apt-get", "install", "-y", package], stdout=subprocess.DEVNULL,
+                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        path = shutil.which(name) if not name.startswith("/") else (
+            name if os.access(name, os.X_OK) else None)
+        if path:
+            return path
+    notes.append(f"skipped {name}: not installed (Debian package {package}; run as root to "
+                 "install it)")
+    return None
+
+
+def median_ratio(times, floors):
+    return statistics.median(t / f for t, f in zip(times, floors))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build", help="build directory (default: build)")
+    parser.add_argument("--pairs", type=int, default=5, help="interleaved pairs (at least 5)")
+    parser.add_argument("--size-mib", type=int, default=256, help="size of the big input")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    pairs = max(args.pairs, 5)
+    size = args.size_mib * MIB
+    as_root = os.geteuid() == 0
+    notes = []
+
+    to_win1251, to_cp866 = read_tables(build)
+    programs = {name: os.path.join(build, name, name) for name in ("fenwold", "marrish")}
+    for name, path in list(programs.items()):
+        if not os.access(path, os.X_OK):
+            notes.append(f"skipped {name}: {path} is missing (build it first)")
+            del programs[name]
+    tools = {name: find_tool(name, as_root, notes) for name in ("iconv", "uconv", "tr", "dd",
+                                                                "/usr/bin/time")}
+    if not tools["dd"]:
+        sys.exit("dd is missing: there is no floor to measure against")
+
+    work = tempfile.mkdtemp(prefix="compare-", dir=build)
+    try:
+        cp866 = os.path.join(work, "text.cp866")
+        win1251 = os.path.join(work, "text.win1251")
+        print(f"generating {size // MIB} MiB of cp866 text (seed {SEED}) in {work} ...",
+              flush=True)
+        generate_cp866(cp866, size)
+        translate_file(cp866, win1251, to_win1251)
+        expected = {cp866: win1251, win1251: os.path.join(work, "expected.cp866")}
+        translate_file(win1251, expected[win1251], to_cp866)
+        out = os.path.join(work, "out")
+
+        def ours(name, src):
+            return Command(name, [programs[name], src, out], output=out)
+
+        def floor(src):
+            return Command("dd bs=64K", [tools["dd"], f"if={src}", f"of={out}", "bs=64K",
+                                         "status=none"], output=out)
+
+        # (command, its input): every peer does one of our two jobs on the same file.
+        jobs = []
+        if "fenwold" in programs:
+            jobs.append((ours("fenwold", cp866), cp866))
+        if "marrish" in programs:
+            jobs.append((ours("marrish", win1251), win1251))
+        if tools["iconv"]:
+            # -c: iconv stops at the first character the target lacks (box drawing, ¦, ¬)
+            # unless told to drop it.
+            jobs.append((Command("iconv -c -f CP866 -t CP1251",
+                                 [tools["iconv"], "-c", "-f", "CP866", "-t", "CP1251", cp866],
+                                 stdout=out, output=out), cp866))
+            jobs.append((Command("iconv -c -f CP1251 -t CP866",
+                                 [tools["iconv"], "-c", "-f", "CP1251", "-t", "CP866", win1251],
+                                 stdout=out, output=out), win1251))
+        if tools["uconv"]:
+            # -c likewise: without it uconv stops at the first box-drawing character.
+            jobs.append((Command("uconv -c -f cp866 -t windows-1251",
+                                 [tools["uconv"], "-c", "-f", "cp866", "-t", "windows-1251", "-o",
+                                  out, cp866], output=out), cp866))
+            jobs.append((Command("uconv -c -f windows-1251 -t cp866",
+                                 [tools["uconv"], "-c", "-f", "windows-1251", "-t", "cp866", "-o",
+                                  out, win1251], output=out), win1251))
+        if tools["tr"]:
+            for label, src, table in (("cp866 -> windows-1251", cp866, to_win1251),
+                                      ("windows-1251 -> cp866", win1251, to_cp866)):
+                jobs.append((Command(f"tr (our map, {label})", [tools["tr"], *tr_sets(table)],
+                                     stdin=src, stdout=out, output=out, env={"LC_ALL": "C"}),
+                             src))
+        for label, src, table in (("cp866 -> windows-1251", cp866, to_win1251),
+                                  ("windows-1251 -> cp866", win1251, to_cp866)):
+            jobs.append((Command(f"python3 bytes.translate 64 KiB ({label})",
+                                 [sys.executable, "-c", PYTHON_TRANSLATE, table.hex(), src, out],
+                                 output=out), src))
+
+        # Whoever claims to do our job must give our bytes: checked once, outside the timing.
+        # The others map by their own tables; their line shows their status and output size.
+        checks = {}
+        for command, src in jobs:
+            _, status = command.run()
+            if command.name.startswith(("fenwold", "marrish", "tr", "python3")):
+                with open(out, "rb") as got, open(expected[src], "rb") as want:
+                    same = status == 0 and got.read() == want.read()
+                checks[command.name] = "same bytes" if same else f"WRONG OUTPUT (status {status})"
+            else:
+                written = os.path.getsize(out) if os.path.exists(out) else 0
+                checks[command.name] = (f"own map: status {status}, "
+                                        f"{written / os.path.getsize(src):.1%} of the input size")
+
+        print(f"timing {len(jobs)} commands, {pairs} interleaved pairs each ...", flush=True)
+        times = {command.name: [] for command, _ in jobs}
+        floors = {command.name: [] for command, _ in jobs}
+        for _ in range(pairs):
+            for command, src in jobs:
+                floors[command.name].append(floor(src).run()[0])
+                times[command.name].append(command.run()[0])
+
+        peak = {}
+        if tools["/usr/bin/time"]:
+            for command, src in [(floor(cp866), cp866)] + jobs:
+                peak[command.name] = command.peak_kib(tools["/usr/bin/time"], work)
+
+        print()
+        print(f"machine: {os.cpu_count()} cores (nproc {len(os.sched_getaffinity(0))}); input "
+              f"{size // MIB} MiB; median over {pairs} pairs of time / time of dd bs=64K on the "
+              "same input")
+        floor_all = [t for name in floors for t in floors[name]]
+        print(f"{'command':56} {'ratio':>7} {'min':>6} {'max':>6} {'peak RSS':>10}  output")
+        print(f"{'dd bs=64K (the floor)':56} {1:7.2f} {'':>6} {'':>6} "
+              f"{fmt_kib(peak.get('dd bs=64K'))}  median {statistics.median(floor_all):.3f} s")
+        for command, _ in jobs:
+            ratios = [t / f for t, f in zip(times[command.name], floors[command.name])]
+            print(f"{command.name:56} {statistics.median(ratios):7.2f} {min(ratios):6.2f} "
+                  f"{max(ratios):6.2f} {fmt_kib(peak.get(command.name))}  "
+                  f"{checks.get(command.name, '')}")
+
+        if programs:
+            print()
+            print("time per byte (median of runs; the 256 MiB figure from the pairs above):")
+            sizes = [s for s in (MIB, 16 * MIB) if s < size]
+            for name, path in programs.items():
+                src = cp866 if name == "fenwold" else win1251
+                per_byte = {}
+                for s in sizes:
+                    part = os.path.join(work, f"part-{s // MIB}")
+                    prefix_file(src, part, s)
+                    command = Command(name, [path, part, out], output=out)
+                    per_byte[s] = statistics.median(command.run()[0] for _ in range(pairs)) / s
+                    os.remove(part)
+                per_byte[size] = statistics.median(times[name]) / size
+                cells = "  ".join(f"{s // MIB} MiB {ns * 1e9:.3f} ns/B" for s, ns in per_byte.items())
+                growth = (f"  (256 MiB / 16 MiB: {per_byte[size] / per_byte[16 * MIB]:.2f})"
+                          if 16 * MIB in per_byte else "")
+                print(f"  {name}: {cells}{growth}")
+
+            print()
+            runs = 200
+            true_times, usage_times = {}, {}
+            true_cmd = Command("/bin/true", ["/bin/true"])
+            for name, path in programs.items():
+                usage = Command(name, [path])
+                true_times[name], usage_times[name] = [], []
+                for _ in range(runs):
+                    true_times[name].append(true_cmd.run()[0])
+                    usage_times[name].append(usage.run()[0])
+                ratio = median_ratio(usage_times[name], true_times[name])
+                print(f"start-up: {name} printing its usage text / /bin/true, median of {runs} "
+                      f"pairs: {ratio:.2f} ({statistics.median(usage_times[name]) * 1e3:.2f} ms "
+                      f"vs {statistics.median(true_times[name]) * 1e3:.2f} ms)")
+        for note in notes:
+            print(note)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def fmt_kib(kib):
+    return f"{kib / 1024:7.1f} MiB" if kib else f"{'n/a':>10}"
+
+
+if __name__ == "__main__":
+    main()
