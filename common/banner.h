@@ -1,0 +1,14 @@
+#ifndef COMMON_BANNER_H_
+#define COMMON_BANNER_H_
+
+#include <string_view>
+
+namespace common {
+
+// The banner that both programs write first: "Korvida - <title word> 1.00", the authorship
+// line (cp866 text, the same in both programs) and an empty line, as console lines.
+void WriteBanner(std::string_view title_word);
+
+}  // namespace common
+
+#endif  // COMMON_BANNER_H_

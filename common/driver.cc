@@ -1,0 +1,167 @@
+#include "common/driver.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "common/command_line.h"
+#include "common/front_end.h"
+#include "io/console.h"
+#include "io/errors.h"
+#include "io/files.h"
+#include "io/program.h"
+
+namespace common {
+namespace {
+
+constexpr std::int32_t kChunkSize = 1024;
+
+io::ByteString Text(std::string_view text) { return io::ByteString(text); }
+
+// A label followed by a name as the echo lines show it: in cp866, with a to z upper-cased.
+io::ByteString EchoLine(std::string_view label, const io::ByteString& name) {
+  io::ByteString line = Text(label);
+  io::ByteString shown = io::LocaleTextToCp866(name);
+  for (std::uint8_t& byte : shown.bytes()) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<std::uint8_t>(byte - 'a' + 'A');
+  }
+  line.Append(shown.bytes());
+  return line;
+}
+
+// The answer to the replace prompt, "Y" or "N". Keys typed before the prompt are thrown away;
+// every key other than y, Y, n, N (and 0x98, which upper-cases to "Y") is dropped silently.
+// With redirected input the discard reads standard input to its end, which ends the run.
+io::ByteString AwaitAnswer() {
+  while (!io::PollKey().empty()) {
+  }
+  const io::ByteString yes = Text("Y");
+  const io::ByteString no = Text("N");
+  for (;;) {
+    const io::ByteString key = io::PollKey();
+    if (key.empty()) {
+      io::WaitForKey();
+      continue;
+    }
+    io::ByteString answer = io::UpperCase(key);
+    if (answer == yes || answer == no) return answer;
+  }
+}
+
+// The first failure's two lines: the step that failed and the report line of its code.
+void ReportFailure(std::string_view step_line) {
+  io::WriteLine(Text(step_line));
+  io::WriteLine(io::ReportLine(io::CurrentErrorCode()));
+}
+
+// The copy from the open input to the open output. Returns true when a failure was reported.
+bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber output) {
+  std::int32_t chunk_size = kChunkSize;
+  std::int64_t input_size = 0;
+  step([&] { input_size = io::FileLength(input); });
+  io::ByteString buffer;
+  for (;;) {
+    bool at_end = false;
+    step([&] { at_end = io::AtEndOfFile(input); });
+    // The length and the end test have no report of their own: a failure there is reported
+    // with the read, so that a failed test never ends in "Success!".
+    if (at_end && io::CurrentErrorCode() == 0) return false;
+
+    std::int64_t position = 1;
+    step([&] { position = io::FilePosition(input); });
+    const std::int64_t bytes_left = input_size - position + 1;
+    // A length that no longer holds (the input grew after it was taken, or a file that reports
+    // none of its own, such as those under /proc) leaves bytes left at 0 or below; the chunk
+    // size then stays as it is and the loop reads on to the input's end instead of going
+    // round on empty chunks.
+    if (bytes_left > 0 && bytes_left < chunk_size) {
+      chunk_size = static_cast<std::int32_t>(bytes_left);
+    }
+
+    // A read that meets the end (a 0x1A inside the chunk, or the short last chunk of an input
+    // with no length) gives the bytes before it; the next end test then ends the copy.
+    step([&] { io::ReadUpTo(chunk_size, input, buffer); });
+    if (io::CurrentErrorCode() != 0) {
+      ReportFailure("Can't read from input file!");
+      return true;
+    }
+    step([&] { front_end::ConvertBuffer(buffer); });
+    step([&] { io::PrintToFile(output, buffer); });
+    if (io::CurrentErrorCode() != 0) {
+      ReportFailure("Can't write to output file!");
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+int RunConverter() {
+  const std::optional<FileNames> names = SplitCommandTail(io::CommandTail());
+  if (!names) {
+    front_end::ShowUsage();
+    return 0;
+  }
+  return ConvertFile(names->input, names->output) ? 1 : 0;
+}
+
+bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
+  io::WriteLine(EchoLine("InFile:  ", input_name));
+  io::WriteLine(EchoLine("OutFile: ", output_name));
+  io::WriteLine({});
+
+  if (FileExists(output_name)) {
+    io::WriteText(Text("Output file exist! Replace? [Y/N] "));
+    const io::ByteString answer = AwaitAnswer();
+    io::WriteLine(answer);
+    io::WriteLine({});
+    if (answer == Text("N")) return false;
+  }
+
+  io::ContinueOnError step;
+  io::FileNumber input = 0;
+  io::FileNumber output = 0;
+  bool failed = true;
+  input = io::FreeFileNumber();
+  step([&] { io::OpenFile(input_name, input, io::kDefaultRecordLength, io::FileMode::kInput); });
+  if (io::CurrentErrorCode() != 0) {
+    ReportFailure("Can't open input file!");
+  } else {
+    output = io::FreeFileNumber();
+    step([&] {
+      io::OpenFile(output_name, output, io::kDefaultRecordLength, io::FileMode::kOutput);
+    });
+    if (io::CurrentErrorCode() != 0) {
+      ReportFailure("Can't open output file!");
+    } else if (!CopyChunks(step, input, output)) {
+      // The output's last bytes reach the file only at its close: "Success!" waits for it.
+      step([&] { io::CloseFile(output); });
+      if (io::CurrentErrorCode() != 0) {
+        ReportFailure("Can't write to output file!");
+      } else {
+        io::WriteLine(Text("Success!"));
+        failed = false;
+      }
+    }
+  }
+
+  // Closing a number with no file open does nothing, so an output closed above, or closed by
+  // the file layer after a short write, is not closed twice. Failures here are not reported.
+  if (input != 0) step([&] { io::CloseFile(input); });
+  if (output != 0) step([&] { io::CloseFile(output); });
+  io::WriteLine({});
+  return failed;
+}
+
+bool FileExists(io::ByteString name) {
+  io::LocalFailureHandler handler;
+  try {
+    io::ProbeFile(name);
+    return true;
+  } catch (const io::Failure&) {
+    handler.Enter();
+    return handler.Return(false);
+  }
+}
+
+}  // namespace common

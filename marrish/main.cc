@@ -1,0 +1,34 @@
+// marrish: recodes a windows-1251 text file into cp866.
+
+#include "common/banner.h"
+#include "common/driver.h"
+#include "common/front_end.h"
+#include "common/recode.h"
+#include "io/byte_string.h"
+#include "io/console.h"
+#include "io/program.h"
+
+namespace front_end {
+
+void ShowUsage() {
+  io::WriteLine(io::ByteString("Usage: MARRISH.EXE InFile OutFile"));
+  io::WriteLine({});
+  io::WriteLine(io::ByteString("  InFile  - file in windows-1251 encoding."));
+  io::WriteLine(io::ByteString("  OutFile - file in cp866 encoding to be written."));
+  io::WriteLine({});
+}
+
+void ConvertBuffer(io::ByteString& buffer) { common::RecodeToCp866(buffer); }
+
+}  // namespace front_end
+
+namespace {
+
+int Run() {
+  common::WriteBanner("Sedrano");
+  return common::RunConverter();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { io::RunProgram(argc, argv, &Run); }
