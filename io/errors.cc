@@ -83,7 +83,8 @@ constexpr std::array<FailureRow, 8> kInputOpenCodes = {{
 }};
 
 // Opening or creating for output; every other failure is 67.
-constexpr std::array<FailureRow, 8> kOutputOpenCodes = {{
+constexpr std::array<FailureRow, 9> kOutputOpenCodes = {{
+    {HostFailure::kNotFound, 76},  // a link into a missing folder
     {HostFailure::kPathNotFound, 76},
     {HostFailure::kAccessDenied, 75},
     {HostFailure::kIsDirectory, 75},

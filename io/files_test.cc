@@ -1,0 +1,545 @@
+#include "io/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "io/byte_string_test_helper.h"
+#include "io/errors.h"
+#include "io/files_test_helper.h"
+
+namespace io {
+namespace {
+
+using testing::CodeOf;
+using testing::NameOf;
+using testing::PatternBytes;
+using testing::ReadWholeFile;
+using testing::TempDir;
+using testing::WriteWholeFile;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void TearDown() override { CodeOf([] { CloseAllFiles(); }); }
+
+  // Opens `name` under the next free number; the number.
+  FileNumber Open(const ByteString& name, FileMode mode) {
+    const FileNumber number = FreeFileNumber();
+    OpenFile(name, number, kDefaultRecordLength, mode);
+    return number;
+  }
+  FileNumber OpenInputHolding(const ByteString& bytes) {
+    WriteWholeFile(dir_.path() / "in", bytes);
+    return Open(dir_.Name("in"), FileMode::kInput);
+  }
+
+  TempDir dir_;
+  ContinueOnError guard_;  // every failure below comes back as a code
+};
+
+TEST_F(FilesTest, FreeFileNumberIsTheLowestNumberNotInUse) {
+  WriteWholeFile(dir_.path() / "a", {});
+  EXPECT_EQ(FreeFileNumber(), 1);
+  const FileNumber first = Open(dir_.Name("a"), FileMode::kInput);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(FreeFileNumber(), 2);
+  const FileNumber second = Open(dir_.Name("a"), FileMode::kInput);
+  EXPECT_EQ(second, 2);
+  CloseFile(first);
+  EXPECT_EQ(FreeFileNumber(), 1);
+  CloseFile(second);
+  EXPECT_EQ(FreeFileNumber(), 1);
+}
+
+TEST_F(FilesTest, EveryNumberCanBeInUseAtOnce) {
+  WriteWholeFile(dir_.path() / "a", {});
+  for (FileNumber number = 1; number <= 255; ++number) {
+    ASSERT_EQ(CodeOf([&] { OpenFile(dir_.Name("a"), number, kDefaultRecordLength,
+                                    FileMode::kInput); }),
+              0)
+        << number;
+  }
+  EXPECT_EQ(FreeFileNumber(), 0);
+  EXPECT_EQ(CodeOf([&] { OpenFile(dir_.Name("a"), FreeFileNumber(), kDefaultRecordLength,
+                                  FileMode::kInput); }),
+            52);
+  CloseAllFiles();
+  EXPECT_EQ(FreeFileNumber(), 1);
+}
+
+TEST_F(FilesTest, EmptyInputIsAtItsEndAtOnce) {
+  const FileNumber in = OpenInputHolding({});
+  EXPECT_EQ(FileLength(in), 0);
+  EXPECT_EQ(FilePosition(in), 1);
+  EXPECT_TRUE(AtEndOfFile(in));
+  ByteString into{'k'};
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), 62);
+  EXPECT_EQ(into, ByteString{'k'});
+  EXPECT_EQ(CodeOf([&] { ReadUpTo(1024, in, into); }), 0);
+  EXPECT_EQ(into, ByteString{});
+}
+
+TEST_F(FilesTest, FirstEndOfTextByteEndsTheInput) {
+  const FileNumber in = OpenInputHolding({0x41, 0x42, 0x1A, 0x43});
+  EXPECT_EQ(FileLength(in), 4);
+  ByteString into;
+  ReadBytes(2, in, into);
+  EXPECT_EQ(into, (ByteString{0x41, 0x42}));
+  EXPECT_TRUE(AtEndOfFile(in));
+  EXPECT_EQ(FilePosition(in), 3);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), 62);
+  EXPECT_EQ(into, (ByteString{0x41, 0x42}));
+  EXPECT_EQ(FilePosition(in), 3);
+  EXPECT_EQ(FileLength(in), 4);
+}
+
+TEST_F(FilesTest, ReadPastAnEndOfTextByteFailsButConsumesTheBytesBefore) {
+  const FileNumber in = OpenInputHolding({0x41, 0x42, 0x1A, 0x43});
+  ByteString into{'k'};
+  EXPECT_EQ(CodeOf([&] { ReadBytes(3, in, into); }), 62);
+  EXPECT_EQ(into, ByteString{'k'});
+  EXPECT_EQ(FilePosition(in), 3);
+  EXPECT_TRUE(AtEndOfFile(in));
+}
+
+TEST_F(FilesTest, ReadUpToStopsBeforeTheEndOfTextByte) {
+  const FileNumber in = OpenInputHolding({0x41, 0x42, 0x1A, 0x43});
+  ByteString into;
+  ReadUpTo(1024, in, into);
+  EXPECT_EQ(into, (ByteString{0x41, 0x42}));
+  EXPECT_EQ(FilePosition(in), 3);
+  ReadUpTo(1024, in, into);
+  EXPECT_EQ(into, ByteString{});
+  EXPECT_TRUE(AtEndOfFile(in));
+}
+
+TEST_F(FilesTest, BytesComeBackUnchangedAcrossTheChunkAndTheBuffer) {
+  const ByteString all = PatternBytes(1025);
+  const FileNumber in = OpenInputHolding(all);
+  ByteString into;
+  ReadBytes(1024, in, into);
+  EXPECT_EQ(into, ByteString(all.bytes().first(1024)));
+  EXPECT_EQ(FilePosition(in), 1025);
+  EXPECT_FALSE(AtEndOfFile(in));
+  ReadBytes(1, in, into);
+  EXPECT_EQ(into, ByteString(all.bytes().last(1)));
+  EXPECT_TRUE(AtEndOfFile(in));
+  EXPECT_EQ(FilePosition(in), 1026);
+}
+
+// Reads the way the driver does: end test, position, a chunk of at most 1024 bytes.
+ByteString ReadAsTheDriverDoes(FileNumber in) {
+  ByteString all;
+  ByteString chunk;
+  const std::int64_t length = FileLength(in);
+  while (!AtEndOfFile(in)) {
+    const std::int64_t left = length - FilePosition(in) + 1;
+    ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(left, 1024)), in, chunk);
+    all.Append(chunk.bytes());
+  }
+  return all;
+}
+
+TEST_F(FilesTest, WholeInputsOfLengthsAroundTheChunkAndTheBuffer) {
+  for (const std::size_t size : std::vector<std::size_t>{0, 1, 1023, 1024, 1025, 65535, 65536,
+                                                       65537, 200000}) {
+    const ByteString all = PatternBytes(size);
+    const FileNumber in = OpenInputHolding(all);
+    EXPECT_EQ(FileLength(in), static_cast<std::int64_t>(size));
+    EXPECT_EQ(ReadAsTheDriverDoes(in), all) << size;
+    EXPECT_EQ(FilePosition(in), static_cast<std::int64_t>(size) + 1);
+    CloseFile(in);
+  }
+}
+
+TEST_F(FilesTest, EndOfTextByteAnywhereEndsTheInputThere) {
+  for (const std::size_t at :
+       std::vector<std::size_t>{0, 1, 1023, 1024, 2047, 2048, 65535, 65536, 65537}) {
+    ByteString all = PatternBytes(70000);
+    all.bytes()[at] = 0x1A;
+    const FileNumber in = OpenInputHolding(all);
+    EXPECT_EQ(ReadAsTheDriverDoes(in), ByteString(all.bytes().first(at))) << at;
+    EXPECT_EQ(FilePosition(in), static_cast<std::int64_t>(at) + 1) << at;
+    EXPECT_EQ(FileLength(in), 70000);
+    CloseFile(in);
+  }
+}
+
+TEST_F(FilesTest, ReadBytesOfAChunkHoldingTheEndFailsAndTheNextTestSeesTheEnd) {
+  ByteString all = PatternBytes(3000);
+  all.bytes()[2047] = 0x1A;
+  const FileNumber in = OpenInputHolding(all);
+  ByteString chunk;
+  ReadBytes(1024, in, chunk);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1024, in, chunk); }), 62);
+  EXPECT_EQ(chunk, ByteString(all.bytes().first(1024)));
+  EXPECT_TRUE(AtEndOfFile(in));
+  EXPECT_EQ(FilePosition(in), 2048);
+}
+
+TEST_F(FilesTest, ReadCountsAreChecked) {
+  const FileNumber in = OpenInputHolding({1, 2, 3});
+  ByteString into{'k'};
+  EXPECT_EQ(CodeOf([&] { ReadBytes(-1, in, into); }), 5);
+  EXPECT_EQ(CodeOf([&] { ReadUpTo(-1, in, into); }), 5);
+  EXPECT_EQ(into, ByteString{'k'});
+  EXPECT_EQ(CodeOf([&] { ReadBytes(0, in, into); }), 0);
+  EXPECT_EQ(into, ByteString{});
+  EXPECT_EQ(FilePosition(in), 1);
+}
+
+TEST_F(FilesTest, OperationsOnANumberWithNoFileFailWith52) {
+  ByteString into;
+  for (const FileNumber number : std::vector<FileNumber>{-1, 0, 1, 7, 255, 256}) {
+    EXPECT_EQ(CodeOf([&] { FileLength(number); }), 52) << number;
+    EXPECT_EQ(CodeOf([&] { AtEndOfFile(number); }), 52) << number;
+    EXPECT_EQ(CodeOf([&] { FilePosition(number); }), 52) << number;
+    EXPECT_EQ(CodeOf([&] { ReadBytes(1, number, into); }), 52) << number;
+    EXPECT_EQ(CodeOf([&] { ReadUpTo(1, number, into); }), 52) << number;
+    EXPECT_EQ(CodeOf([&] { PrintToFile(number, ByteString("x")); }), 52) << number;
+    EXPECT_EQ(CodeOf([&] { CloseFile(number); }), 0) << number;
+  }
+}
+
+TEST_F(FilesTest, AFileIsUsedOnlyInTheModeItWasOpenedIn) {
+  const FileNumber in = OpenInputHolding({1});
+  const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
+  ByteString into;
+  EXPECT_EQ(CodeOf([&] { PrintToFile(in, ByteString("x")); }), 54);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, out, into); }), 62);
+  EXPECT_EQ(CodeOf([&] { ReadUpTo(1, out, into); }), 62);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(out); }), 54);
+}
+
+TEST_F(FilesTest, OpenChecksTheNumberTheNameAndTheRecordLengthInOrder) {
+  WriteWholeFile(dir_.path() / "a", {});
+  const ByteString a = dir_.Name("a");
+  struct Case {
+    ByteString name;
+    FileNumber number;
+    std::int16_t record_length;
+    ErrorCode code;
+  };
+  const std::vector<Case> cases = {
+      {a, 256, -1, 52},       {a, -1, -1, 52},       {ByteString(), 256, -1, 52},
+      {ByteString(), 1, -1, 52}, {ByteString("a*"), 0, -1, 64}, {a, 0, -1, 52},
+      {a, 1, 0, 5},           {a, 1, -2, 5},         {ByteString("LPT1:"), 1, 0, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] { OpenFile(c.name, c.number, c.record_length, FileMode::kInput); }),
+              c.code)
+        << c.name.view() << " " << c.number << " " << c.record_length;
+  }
+  EXPECT_EQ(FreeFileNumber(), 1);
+  const FileNumber in = Open(a, FileMode::kInput);
+  EXPECT_EQ(CodeOf([&] { OpenFile(a, in, kDefaultRecordLength, FileMode::kInput); }), 55);
+  EXPECT_EQ(CodeOf([&] { OpenFile(ByteString("a?"), in, 0, FileMode::kInput); }), 64);
+}
+
+TEST_F(FilesTest, NameChecks) {
+  struct Case {
+    ByteString name;
+    ErrorCode code;
+  };
+  const std::vector<Case> cases = {
+      {ByteString("A*.TXT"), 64},
+      {ByteString("A?.TXT"), 64},
+      {ByteString("A\tB"), 64},
+      {ByteString{'A', 0x00, 'B'}, 64},
+      {ByteString{'A', 0x1F}, 64},
+      {ByteString(std::string(300, 'n')), 64},
+      {ByteString("missing" + std::string(300, 'n') + "/x"), 64},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] { Open(c.name, FileMode::kInput); }), c.code) << c.name.view();
+    EXPECT_EQ(CodeOf([&] { Open(c.name, FileMode::kOutput); }), c.code) << c.name.view();
+    EXPECT_EQ(CodeOf([&] { ProbeFile(c.name); }), c.code) << c.name.view();
+  }
+  EXPECT_EQ(CodeOf([&] { ProbeFile(ByteString()); }), 52);
+}
+
+TEST_F(FilesTest, BytesOnlyOtherSystemsForbidAreOrdinaryAndNamesAreTakenAsGiven) {
+  for (const std::string file : {"a\"+,;<=>[]|.txt", "back\\slash", "Mixed.Case.Name.Text",
+                                 "con", "NUL", "prn", "longer than eight.and three"}) {
+    const ByteString name = dir_.Name(file);
+    const FileNumber out = Open(name, FileMode::kOutput);
+    PrintToFile(out, ByteString(file));
+    CloseFile(out);
+    EXPECT_EQ(CurrentErrorCode(), 0) << file;
+    EXPECT_EQ(ReadWholeFile(dir_.path() / file), ByteString(file));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "mixed.case.name.text"));
+}
+
+TEST_F(FilesTest, PrintedBytesEndUpInTheFileExactly) {
+  ByteString text = PatternBytes(1024);
+  text.bytes()[10] = '\r';
+  text.bytes()[11] = '\n';
+  text.bytes()[500] = 0x1A;
+  const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
+  PrintToFile(out, text);
+  PrintToFile(out, ByteString{'z'});
+  PrintToFile(out, ByteString());
+  EXPECT_EQ(FilePosition(out), 1026);
+  CloseFile(out);
+  text.Append(std::uint8_t{'z'});
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), text);
+}
+
+TEST_F(FilesTest, PrintsOfEverySizeAroundTheBufferAddUpToTheBytesPrinted) {
+  const ByteString all = PatternBytes(400000);
+  const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
+  std::size_t at = 0;
+  for (const std::size_t size :
+       std::vector<std::size_t>{1, 1023, 1024, 65536, 65535, 2, 65537, 131072, 0, 100000}) {
+    PrintToFile(out, ByteString(all.bytes().subspan(at, size)));
+    at += size;
+    EXPECT_EQ(FilePosition(out), static_cast<std::int64_t>(at) + 1);
+  }
+  EXPECT_EQ(FileLength(out), static_cast<std::int64_t>(at));
+  CloseFile(out);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), ByteString(all.bytes().first(at)));
+}
+
+TEST_F(FilesTest, AnOldOutputIsCutAtTheFirstWriteOutNotAtTheOpen) {
+  const ByteString old = PatternBytes(5000);
+  WriteWholeFile(dir_.path() / "out", old);
+  const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), old);
+  PrintToFile(out, ByteString("0123456789"));
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), old);
+  CloseFile(out);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), ByteString("0123456789"));
+}
+
+TEST_F(FilesTest, AnOldOutputClosedWithNothingPrintedIsEmpty) {
+  WriteWholeFile(dir_.path() / "out", PatternBytes(5000));
+  CloseFile(Open(dir_.Name("out"), FileMode::kOutput));
+  EXPECT_EQ(std::filesystem::file_size(dir_.path() / "out"), 0u);
+}
+
+TEST_F(FilesTest, TheLengthOfAnOutputWritesItOutAndCutsIt) {
+  WriteWholeFile(dir_.path() / "out", PatternBytes(5000));
+  const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
+  EXPECT_EQ(FileLength(out), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir_.path() / "out"), 0u);
+  PrintToFile(out, ByteString("abc"));
+  EXPECT_EQ(FileLength(out), 3);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), ByteString("abc"));
+  PrintToFile(out, ByteString("de"));
+  CloseFile(out);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), ByteString("abcde"));
+}
+
+TEST_F(FilesTest, AMissingOutputIsCreatedAtTheOpen) {
+  const FileNumber out = Open(dir_.Name("new"), FileMode::kOutput);
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "new"));
+  EXPECT_EQ(FilePosition(out), 1);
+  CloseFile(out);
+  EXPECT_EQ(std::filesystem::file_size(dir_.path() / "new"), 0u);
+}
+
+TEST_F(FilesTest, AShortRecordLengthIsTheBufferSize) {
+  const ByteString all = PatternBytes(1000);
+  WriteWholeFile(dir_.path() / "in", all);
+  const FileNumber in = FreeFileNumber();
+  OpenFile(dir_.Name("in"), in, 3, FileMode::kInput);
+  const FileNumber out = FreeFileNumber();
+  OpenFile(dir_.Name("out"), out, 3, FileMode::kOutput);
+  const ByteString read = ReadAsTheDriverDoes(in);
+  EXPECT_EQ(read, all);
+  PrintToFile(out, read);
+  CloseFile(out);
+  EXPECT_EQ(CurrentErrorCode(), 0);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), all);
+}
+
+// The same file under every spelling: the name itself, ./ in front, a hard link, a symbolic link.
+TEST_F(FilesTest, SameFileRuleHoldsForEverySpellingOfTheFile) {
+  const ByteString old = PatternBytes(100);
+  WriteWholeFile(dir_.path() / "a", old);
+  std::filesystem::create_hard_link(dir_.path() / "a", dir_.path() / "hard");
+  std::filesystem::create_symlink(dir_.path() / "a", dir_.path() / "soft");
+  const std::vector<ByteString> spellings = {
+      dir_.Name("a"), NameOf(dir_.path() / "." / "a"), dir_.Name("hard"), dir_.Name("soft"),
+      NameOf(dir_.path() / "sub" / ".." / "a")};
+  std::filesystem::create_directory(dir_.path() / "sub");
+  for (const ByteString& first : spellings) {
+    for (const ByteString& second : spellings) {
+      Open(first, FileMode::kInput);
+      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kOutput); }), 55)
+          << first.view() << " " << second.view();
+      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kInput); }), 0);
+      CloseAllFiles();
+      const FileNumber out = Open(first, FileMode::kOutput);
+      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kInput); }), 55);
+      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kOutput); }), 55);
+      EXPECT_EQ(CodeOf([&] {
+                  PrintToFile(out, old);
+                  CloseAllFiles();
+                }),
+                0);
+    }
+  }
+  EXPECT_EQ(FreeFileNumber(), 1);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "a"), old);
+}
+
+TEST_F(FilesTest, SameFileRuleLeavesTheFileUntouched) {
+  const ByteString old = PatternBytes(5000);
+  WriteWholeFile(dir_.path() / "a", old);
+  const FileNumber in = Open(dir_.Name("a"), FileMode::kInput);
+  const FileNumber number = FreeFileNumber();
+  EXPECT_EQ(CodeOf([&] { OpenFile(dir_.Name("a"), number, kDefaultRecordLength,
+                                  FileMode::kOutput); }),
+            55);
+  EXPECT_EQ(FreeFileNumber(), number);
+  EXPECT_EQ(CodeOf([&] { CloseFile(number); }), 0);
+  EXPECT_EQ(ReadAsTheDriverDoes(in), old);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "a"), old);
+}
+
+TEST_F(FilesTest, DifferentFilesOfOneContentAreNotTheSameFile) {
+  WriteWholeFile(dir_.path() / "a", ByteString("same"));
+  WriteWholeFile(dir_.path() / "b", ByteString("same"));
+  Open(dir_.Name("a"), FileMode::kInput);
+  EXPECT_EQ(CodeOf([&] { Open(dir_.Name("b"), FileMode::kOutput); }), 0);
+}
+
+TEST_F(FilesTest, ClosingANumberWithNoFileDoesNothing) {
+  EXPECT_EQ(CodeOf([] { CloseFile(9); }), 0);
+  const FileNumber in = OpenInputHolding({1});
+  CloseFile(in);
+  EXPECT_EQ(CodeOf([&] { CloseFile(in); }), 0);
+}
+
+TEST_F(FilesTest, DeviceTable) {
+  struct Case {
+    std::string name;
+    FileMode mode;
+    ErrorCode code;
+  };
+  const std::vector<Case> cases = {
+      {"SCRN:", FileMode::kInput, 54},   {"KYBD:", FileMode::kOutput, 54},
+      {"CONS:", FileMode::kInput, 54},   {"cons:", FileMode::kInput, 54},
+      {"LPT1:", FileMode::kInput, 80},   {"LPT1:", FileMode::kOutput, 80},
+      {"com1:x", FileMode::kInput, 80},  {"Com2:", FileMode::kOutput, 80},
+      {"lpt2:", FileMode::kOutput, 80},  {"LPT3:*?", FileMode::kOutput, 80},
+      {"pipe:", FileMode::kInput, 80},   {"KYBD:", FileMode::kInput, 0},
+      {"kybd:anything", FileMode::kInput, 0}, {"scrn:abc", FileMode::kOutput, 0},
+      {"CONS:", FileMode::kOutput, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] { CloseFile(Open(ByteString(c.name), c.mode)); }), c.code) << c.name;
+    EXPECT_EQ(FreeFileNumber(), 1) << c.name;
+  }
+}
+
+TEST_F(FilesTest, NamesThatOnlyLookLikeDevicesAreFilesHere) {
+  std::filesystem::current_path(dir_.path());
+  for (const std::string name : {"KYBD", "SCRN", "CONS", "LPT1", "KYBDX", "LPT4:", "COM3:"}) {
+    EXPECT_EQ(CodeOf([&] { CloseFile(Open(ByteString(name), FileMode::kOutput)); }), 0) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
+  }
+}
+
+TEST_F(FilesTest, ADeviceHasNoLengthNoEndAndPositionZero) {
+  const FileNumber keyboard = Open(ByteString("KYBD:"), FileMode::kInput);
+  const FileNumber screen = Open(ByteString("SCRN:"), FileMode::kOutput);
+  const FileNumber console = Open(ByteString("CONS:"), FileMode::kOutput);
+  EXPECT_EQ(CodeOf([&] { FileLength(keyboard); }), 5);
+  EXPECT_EQ(CodeOf([&] { FileLength(screen); }), 5);
+  EXPECT_EQ(CodeOf([&] { FileLength(console); }), 54);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(keyboard); }), 5);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(screen); }), 5);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(console); }), 54);
+  EXPECT_EQ(CodeOf([&] { PrintToFile(keyboard, ByteString("x")); }), 54);
+  EXPECT_EQ(FilePosition(keyboard), 0);
+  EXPECT_EQ(FilePosition(screen), 0);
+  EXPECT_EQ(FilePosition(console), 0);
+  EXPECT_EQ(CodeOf([&] { CloseFile(screen); }), 0);
+  EXPECT_EQ(FreeFileNumber(), screen);
+}
+
+TEST_F(FilesTest, DevicesTakeNoPartInTheSameFileRule) {
+  Open(ByteString("KYBD:"), FileMode::kInput);
+  EXPECT_EQ(CodeOf([&] { Open(ByteString("KYBD:"), FileMode::kInput); }), 0);
+  EXPECT_EQ(CodeOf([&] { Open(ByteString("SCRN:"), FileMode::kOutput); }), 0);
+  EXPECT_EQ(CodeOf([&] { Open(ByteString("SCRN:"), FileMode::kOutput); }), 0);
+}
+
+TEST_F(FilesTest, ProbeFindsWhatExistsWithoutOpeningIt) {
+  WriteWholeFile(dir_.path() / "a", {});
+  std::filesystem::create_directory(dir_.path() / "dir");
+  struct Case {
+    ByteString name;
+    ErrorCode code;
+  };
+  const std::vector<Case> cases = {
+      {dir_.Name("a"), 0},          {ByteString("kybd:"), 0},
+      {dir_.Name("missing"), 53},   {dir_.Name("missing/a"), 76},
+      {dir_.Name("a/a"), 76},       {dir_.Name("dir"), 75},
+      {ByteString("SCRN:"), 54},    {ByteString("CONS:"), 54},
+      {ByteString("LPT1:"), 80},    {ByteString(""), 52},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] { ProbeFile(c.name); }), c.code) << c.name.view();
+  }
+  EXPECT_EQ(FreeFileNumber(), 1);
+}
+
+TEST_F(FilesTest, OpenFailuresOfTheHostMapToTheirCodes) {
+  WriteWholeFile(dir_.path() / "a", {});
+  std::filesystem::create_directory(dir_.path() / "dir");
+  std::filesystem::create_symlink("loop", dir_.path() / "loop");
+  std::filesystem::create_symlink("nowhere/x", dir_.path() / "dangling");
+  struct Case {
+    std::string file;
+    ErrorCode input;
+    ErrorCode output;
+  };
+  const std::vector<Case> cases = {
+      {"missing", 53, 0},          // ENOENT in a folder that exists; created for output
+      {"missing_dir/a", 76, 76},   // ENOENT, folder missing
+      {"a/a", 76, 76},             // ENOTDIR
+      {"loop", 76, 76},            // ELOOP
+      {"dir", 75, 75},             // a folder: opened and refused, or EISDIR
+      {"dangling", 53, 76},        // ENOENT through a link into a missing folder
+      {std::string(256, 'n'), 64, 64},  // ENAMETOOLONG
+  };
+  for (const Case& c : cases) {
+    const ByteString name = dir_.Name(c.file);
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kInput); }), c.input) << c.file;
+    EXPECT_EQ(CodeOf([&] { CloseFile(Open(name, FileMode::kOutput)); }), c.output) << c.file;
+    EXPECT_EQ(FreeFileNumber(), 1) << c.file;
+  }
+}
+
+TEST_F(FilesTest, RelativeNamesAreFoundFromTheCurrentFolder) {
+  std::filesystem::current_path(dir_.path());
+  WriteWholeFile(dir_.path() / "here", ByteString("x"));
+  EXPECT_EQ(CodeOf([] { ProbeFile(ByteString("here")); }), 0);
+  EXPECT_EQ(CodeOf([] { ProbeFile(ByteString("gone")); }), 53);
+  EXPECT_EQ(CodeOf([] { ProbeFile(ByteString("gone/x")); }), 76);
+  const FileNumber in = Open(ByteString("here"), FileMode::kInput);
+  EXPECT_EQ(CodeOf([&] { Open(ByteString("./here"), FileMode::kOutput); }), 55);
+  CloseFile(in);
+}
+
+TEST_F(FilesTest, CloseAllClosesEveryFile) {
+  WriteWholeFile(dir_.path() / "a", {});
+  Open(dir_.Name("a"), FileMode::kInput);
+  const FileNumber out = Open(dir_.Name("b"), FileMode::kOutput);
+  Open(ByteString("SCRN:"), FileMode::kOutput);
+  PrintToFile(out, ByteString("waiting"));
+  CloseAllFiles();
+  EXPECT_EQ(CurrentErrorCode(), 0);
+  EXPECT_EQ(FreeFileNumber(), 1);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "b"), ByteString("waiting"));
+}
+
+}  // namespace
+}  // namespace io
