@@ -1,0 +1,183 @@
+// Every failure a run reports: the step's line, the report line, exit status 1, and what stays
+// behind.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/test_helper.h"
+
+namespace e2e {
+namespace {
+
+std::string FailedRun(std::string_view input, std::string_view output, std::string_view step,
+                      std::string_view report) {
+  return Banner("Lintaro") + Lines({"InFile:  " + std::string(input),
+                                    "OutFile: " + std::string(output), "", step, report, ""});
+}
+
+TEST(Failure, AMissingInputIsNotFoundAndNoOutputIsMade) {
+  TempDir dir;
+  const RunResult run = RunCommand({FenwoldPath(), "missing.txt", "out.txt"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.out, FailedRun("MISSING.TXT", "OUT.TXT", "Can't open input file!",
+                               "Error 53: File not found"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+}
+
+TEST(Failure, AnInputInAMissingFolderIsPathNotFound) {
+  TempDir dir;
+  const RunResult run = RunCommand({FenwoldPath(), "nowhere/in.txt", "out.txt"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.out, FailedRun("NOWHERE/IN.TXT", "OUT.TXT", "Can't open input file!",
+                               "Error 76: Path not found"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+}
+
+TEST(Failure, AnOutputInAMissingFolderIsPathNotFound) {
+  TempDir dir;
+  WriteFile(dir / "in.txt", "text");
+  const RunResult run = RunCommand({FenwoldPath(), "in.txt", "nowhere/out.txt"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.out, FailedRun("IN.TXT", "NOWHERE/OUT.TXT", "Can't open output file!",
+                               "Error 76: Path not found"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadFile(dir / "in.txt"), "text");
+}
+
+// A folder is no file to write: no prompt (it is not an existing file), and the open fails.
+TEST(Failure, AFolderAsOutputCannotBeOpened) {
+  TempDir dir;
+  WriteFile(dir / "in.txt", "text");
+  std::filesystem::create_directory(dir / "sub");
+  const RunResult run = RunCommand({FenwoldPath(), "in.txt", "sub"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.out, FailedRun("IN.TXT", "SUB", "Can't open output file!",
+                               "Error 75: Path/File access error"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "sub"));
+}
+
+TEST(Failure, AFolderAsInputCannotBeRead) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  const RunResult run = RunCommand({FenwoldPath(), "sub", "out.txt"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.out, FailedRun("SUB", "OUT.TXT", "Can't open input file!",
+                               "Error 75: Path/File access error"));
+  EXPECT_EQ(run.status, 1);
+}
+
+// The memory of a process read from its start: the kernel answers the read with an I/O error
+// (nothing is mapped at address 0), while the open succeeds.
+TEST(Failure, AReadThatFailsIsReportedAndTheOutputStaysEmpty) {
+  TempDir dir;
+  const RunResult run = RunCommand({FenwoldPath(), "/proc/self/mem", "out.txt"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.out, FailedRun("/PROC/SELF/MEM", "OUT.TXT", "Can't read from input file!",
+                               "Error 57: Device I/O error"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadFile(dir / "out.txt"), "");
+}
+
+// Permissions bind only a user other than root: these run the programs as nobody.
+class AsNobody : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the programs as another user";
+    if (RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}).status != 0) {
+      GTEST_SKIP() << "setpriv cannot change to user 65534 here";
+    }
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+  }
+
+  RunResult RunAsNobody(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534",
+                                     "--clear-groups", FenwoldPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, {.cwd = dir_.path()});
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(AsNobody, AnUnreadableInputCannotBeOpened) {
+  WriteFile(dir_ / "in.txt", "secret");
+  std::filesystem::permissions(dir_ / "in.txt", std::filesystem::perms::none);
+  const RunResult run = RunAsNobody({"in.txt", "out.txt"});
+  EXPECT_EQ(run.out, FailedRun("IN.TXT", "OUT.TXT", "Can't open input file!",
+                               "Error 75: Path/File access error"));
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(AsNobody, AnOutputInAFolderThatCannotBeWritten) {
+  WriteFile(dir_ / "in.txt", "text");
+  std::filesystem::permissions(dir_ / "in.txt", std::filesystem::perms(0644));
+  const RunResult run = RunAsNobody({"in.txt", "out.txt"});
+  EXPECT_EQ(run.out, FailedRun("IN.TXT", "OUT.TXT", "Can't open output file!",
+                               "Error 75: Path/File access error"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.txt"));
+}
+
+// A full disk: a small tmpfs mounted in a mount namespace of the run's own.
+class FullDisk : public testing::Test {
+ protected:
+  struct DiskRun {
+    RunResult run;
+    std::string output;  // the output file as the full disk held it
+  };
+
+  // Runs fenwold from `in` to disk/out on a 16 KiB tmpfs at disk/, first filled up when
+  // `fill` is set.
+  DiskRun Convert(const std::string& input, bool fill) {
+    WriteFile(dir_ / "in", input);
+    std::filesystem::create_directory(dir_ / "disk");
+    const std::string script =
+        "mount -t tmpfs -o size=16k tmpfs disk || exit 97\n"
+        "if [ -n \"$2\" ]; then head -c 1M /dev/zero > disk/fill 2>/dev/null; fi\n"
+        "\"$1\" in disk/out; status=$?\n"
+        "cp disk/out copied 2>/dev/null\n"
+        "exit $status\n";
+    DiskRun result;
+    result.run = RunCommand({"unshare", "-m", "sh", "-c", script, "sh", FenwoldPath(), fill ? "1" : ""},
+                     {.cwd = dir_.path()});
+    if (std::filesystem::exists(dir_ / "copied")) result.output = ReadFile(dir_ / "copied");
+    return result;
+  }
+
+  void SetUp() override {
+    if (RunCommand({"unshare", "-m", "true"}).status != 0) {
+      GTEST_SKIP() << "no private mount namespace here (unshare -m is not allowed)";
+    }
+  }
+
+  TempDir dir_;
+};
+
+const char kWriteFailure[] = "Can't write to output file!";
+
+TEST_F(FullDisk, AChunkThatDoesNotFitIsDiskFull) {
+  const std::string input = SampleBytes(100000);
+  const DiskRun disk = Convert(input, /*fill=*/false);
+  if (disk.run.status == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  EXPECT_EQ(disk.run.out, FailedRun("IN", "DISK/OUT", kWriteFailure, "Error 61: Disk full"));
+  EXPECT_EQ(disk.run.status, 1);
+  // What reached the disk is the start of the converted text, no more than fits.
+  EXPECT_LE(disk.output.size(), 16384u);
+  EXPECT_EQ(disk.output, ToWin1251(input.substr(0, disk.output.size())));
+}
+
+// A short input on a disk that is full already: its bytes wait in the file layer's buffer
+// until the close, and the failure there is reported instead of "Success!".
+TEST_F(FullDisk, TheLastBytesThatDoNotFitAreDiskFull) {
+  const DiskRun disk = Convert("ten bytes.", /*fill=*/true);
+  if (disk.run.status == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  EXPECT_EQ(disk.run.out, FailedRun("IN", "DISK/OUT", kWriteFailure, "Error 61: Disk full"));
+  EXPECT_EQ(disk.run.status, 1);
+  EXPECT_EQ(disk.output, "");
+}
+
+}  // namespace
+}  // namespace e2e

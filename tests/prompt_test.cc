@@ -1,0 +1,258 @@
+// The replace prompt: keys typed on a real pseudo-terminal inside tmux, and redirected input;
+// the same file as input and output; the programs on the screen.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/test_helper.h"
+
+namespace e2e {
+namespace {
+
+const char kPrompt[] = "Output file exist! Replace? [Y/N] ";
+
+std::string Echo(std::string_view input, std::string_view output) {
+  return Lines({"InFile:  " + std::string(input), "OutFile: " + std::string(output), ""});
+}
+
+// With redirected input the type-ahead discard reads standard input to its end, and that end
+// ends the run: the prompt without a line end, status 0, both files as they were.
+TEST(RedirectedPrompt, TheEndOfInputEndsTheRunAtThePrompt) {
+  const std::vector<std::optional<std::string>> inputs = {std::nullopt, "", "y", "Y\r\n",
+                                                          "n\r\nY\r\n"};
+  for (const std::optional<std::string>& keys : inputs) {
+    SCOPED_TRACE(keys ? *keys : "/dev/null");
+    TempDir dir;
+    WriteFile(dir / "in", "new text");
+    WriteFile(dir / "out", "old text");
+    const RunResult run = RunCommand({FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .stdin_bytes = keys});
+    EXPECT_EQ(run.out, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(dir / "in"), "new text");
+    EXPECT_EQ(ReadFile(dir / "out"), "old text");
+  }
+}
+
+// A FIFO as the output exists: the prompt guards it, and asking never waits for a reader.
+TEST(RedirectedPrompt, AFifoOutputIsAnExistingFile) {
+  TempDir dir;
+  WriteFile(dir / "in", "text");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const RunResult run = RunCommand({MarrishPath(), "in", "fifo"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.out, Banner("Sedrano") + Echo("IN", "FIFO") + kPrompt);
+  EXPECT_EQ(run.status, 0);
+}
+
+// A regular file that exists but cannot be read still exists: the prompt guards it.
+TEST(RedirectedPrompt, AnUnreadableOutputIsAnExistingFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  if (RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}).status != 0) {
+    GTEST_SKIP() << "setpriv cannot change to user 65534 here";
+  }
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  WriteFile(dir / "in", "text");
+  std::filesystem::permissions(dir / "in", std::filesystem::perms(0644));
+  WriteFile(dir / "out", "kept");
+  std::filesystem::permissions(dir / "out", std::filesystem::perms::none);
+  const RunResult run =
+      RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", FenwoldPath(), "in",
+           "out"},
+          {.cwd = dir.path()});
+  EXPECT_EQ(run.out, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "out"), "kept");
+}
+
+// A run on the terminal with its console output redirected to a file, so that the bytes can
+// be checked exactly while the keys come from the pseudo-terminal.
+class TerminalPrompt : public testing::Test {
+ protected:
+  struct Answered {
+    std::string console;
+    int status;
+  };
+
+  // Runs fenwold in dir_ from `input` to `output` (which must exist), types `keys` once the
+  // prompt is written, and waits for the end. `before` runs in the shell first.
+  Answered Answer(const std::string& input, const std::string& output,
+                  std::initializer_list<std::string> keys, const std::string& before = "") {
+    std::filesystem::remove(dir_ / "console");
+    Terminal terminal(dir_.path(), before + "exec " + ShellQuote(FenwoldPath()) + " " +
+                                       ShellQuote(input) + " " + ShellQuote(output) +
+                                       " > console");
+    EXPECT_TRUE(WaitForFileEnding(dir_ / "console", kPrompt)) << "no prompt";
+    AfterPrompt(terminal);
+    terminal.Keys(keys);
+    const int status = terminal.WaitForExit();
+    return {ReadFile(dir_ / "console"), status};
+  }
+
+  virtual void AfterPrompt(Terminal&) {}
+
+  TempDir dir_;
+};
+
+TEST_F(TerminalPrompt, YesReplacesTheOutput) {
+  for (const std::string key : {"y", "Y"}) {
+    SCOPED_TRACE(key);
+    WriteFile(dir_ / "in", "new text");
+    WriteFile(dir_ / "out", SampleBytes(5000));
+    const Answered run = Answer("in", "out", {key});
+    EXPECT_EQ(run.console, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt +
+                               Lines({"Y", "", "Success!", ""}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "out"), "new text");
+  }
+}
+
+TEST_F(TerminalPrompt, NoLeavesTheOutputAsItWas) {
+  for (const std::string key : {"n", "N"}) {
+    SCOPED_TRACE(key);
+    WriteFile(dir_ / "in", "new text");
+    WriteFile(dir_ / "out", "old text");
+    const Answered run = Answer("in", "out", {key});
+    EXPECT_EQ(run.console, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"N", ""}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "out"), "old text");
+  }
+}
+
+// Keys that are not Y or N change nothing: letters, digits, Enter, Escape, function and cursor
+// keys, and Ctrl-C, which neither answers nor ends the run.
+TEST_F(TerminalPrompt, OtherKeysAreIgnored) {
+  WriteFile(dir_ / "in", "new text");
+  WriteFile(dir_ / "out", "old text");
+  const Answered run =
+      Answer("in", "out", {"x", "1", "Enter", "Space", "F1", "Up", "C-c", "C-z", "Escape", "q", "y"});
+  EXPECT_EQ(run.console, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt +
+                             Lines({"Y", "", "Success!", ""}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "out"), "new text");
+}
+
+// A key typed before the prompt is written is thrown away; only a key typed after it answers.
+TEST_F(TerminalPrompt, TypeAheadIsThrownAway) {
+  WriteFile(dir_ / "in", "new text");
+  WriteFile(dir_ / "out", "old text");
+  Terminal terminal(dir_.path(), "while [ ! -e go ]; do sleep 0.05; done; exec " +
+                                     ShellQuote(FenwoldPath()) + " in out > console");
+  // The y waits in the terminal's input queue while the shell sleeps.
+  terminal.Keys({"y"});
+  WriteFile(dir_ / "go", "");
+  ASSERT_TRUE(WaitForFileEnding(dir_ / "console", kPrompt));
+  terminal.Keys({"n"});
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(dir_ / "console"),
+            Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"N", ""}));
+  EXPECT_EQ(ReadFile(dir_ / "out"), "old text");
+}
+
+// Waiting for the answer takes no processor time: the prompt waits for a key, it does not spin.
+class IdlePrompt : public TerminalPrompt {
+ protected:
+  void AfterPrompt(Terminal&) override {
+    const pid_t pid = std::stoi(ReadFile(dir_ / "pid"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::istringstream stat(ReadFile("/proc/" + std::to_string(pid) + "/stat"));
+    // Fields 14 and 15, after the command name in parentheses: user and system time in ticks.
+    std::string field;
+    std::getline(stat, field, ')');
+    std::vector<std::string> fields;
+    while (stat >> field) fields.push_back(field);
+    ASSERT_GT(fields.size(), 13u);
+    cpu_seconds_ = static_cast<double>(std::stol(fields[11]) + std::stol(fields[12])) /
+                   static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+
+  double cpu_seconds_ = -1;
+};
+
+TEST_F(IdlePrompt, WaitingForTheAnswerUsesNoProcessor) {
+  WriteFile(dir_ / "in", "new text");
+  WriteFile(dir_ / "out", "old text");
+  const Answered run = Answer("in", "out", {"n"}, "echo $$ > pid; ");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_GE(cpu_seconds_, 0);
+  EXPECT_LT(cpu_seconds_, 0.3) << "the prompt spun for " << cpu_seconds_ << " s of processor time";
+}
+
+// The same file named as input and output, in any form: the prompt shows it exists, and after
+// Y the output cannot be opened while the file is open for input; the file stays as it was.
+TEST_F(TerminalPrompt, TheSameFileAsInputAndOutputIsLeftUnchanged) {
+  const std::string text = SampleBytes(3000);
+  WriteFile(dir_ / "a.txt", text);
+  std::filesystem::create_directory(dir_ / "sub");
+  std::filesystem::create_hard_link(dir_ / "a.txt", dir_ / "hard.txt");
+  std::filesystem::create_symlink("a.txt", dir_ / "soft.txt");
+  const std::vector<std::string> outputs = {"a.txt",    "./a.txt",  "sub/../a.txt",
+                                             "hard.txt", "soft.txt", (dir_ / "a.txt").string()};
+  for (const std::string& output : outputs) {
+    SCOPED_TRACE(output);
+    const Answered run = Answer("a.txt", output, {"y"});
+    std::string shown = output;
+    for (char& ch : shown) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    EXPECT_EQ(run.console, Banner("Lintaro") + Echo("A.TXT", shown) + kPrompt +
+                               Lines({"Y", "", "Can't open output file!",
+                                      "Error 55: File already open", ""}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ReadFile(dir_ / "a.txt"), text);
+  }
+}
+
+// The rows of a screen, each without its trailing blanks.
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    rows.push_back(line);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+TEST(Screen, TheUsageTextOnTheTerminal) {
+  TempDir dir;
+  Terminal terminal(dir.path(), "exec " + ShellQuote(MarrishPath()));
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(Rows(terminal.Screen()),
+            (std::vector<std::string>{"Korvida - Sedrano 1.00", kAuthorshipUtf8, "",
+                                      "Usage: MARRISH.EXE InFile OutFile", "",
+                                      "  InFile  - file in windows-1251 encoding.",
+                                      "  OutFile - file in cp866 encoding to be written."}));
+}
+
+TEST(Screen, AConversionWithThePromptOnTheTerminal) {
+  TempDir dir;
+  WriteFile(dir / "in", "text");
+  WriteFile(dir / "out", "old");
+  Terminal terminal(dir.path(), "exec " + ShellQuote(FenwoldPath()) + " in out");
+  ASSERT_TRUE(terminal.WaitForScreen("Replace? [Y/N]"));
+  const std::vector<std::string> before = {"Korvida - Lintaro 1.00", kAuthorshipUtf8, "",
+                                           "InFile:  IN", "OutFile: OUT", ""};
+  std::vector<std::string> asking = before;
+  asking.push_back("Output file exist! Replace? [Y/N]");
+  EXPECT_EQ(Rows(terminal.Screen()), asking);
+  terminal.Keys({"y"});
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  std::vector<std::string> done = before;
+  done.insert(done.end(), {"Output file exist! Replace? [Y/N] Y", "", "Success!"});
+  EXPECT_EQ(Rows(terminal.Screen()), done);
+  EXPECT_EQ(ReadFile(dir / "out"), "text");
+}
+
+}  // namespace
+}  // namespace e2e
