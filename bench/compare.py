@@ -312,7 +312,7 @@ def main():
                 peak[command.name] = command.peak_kib(tools["/usr/bin/time"], work)
 
         print()
-        print(f"machine: {os.cpu_count()} cores (nproc {len(os.sched_getaffinity(0))}); input "
+        print(f"machine: {cpu_model()}, {len(os.sched_getaffinity(0))} cores (nproc); input "
               f"{size // MIB} MiB; median over {pairs} pairs of time / time of dd bs=64K on the "
               "same input")
         floor_all = [t for name in floors for t in floors[name]]
@@ -327,20 +327,29 @@ def main():
 
         if programs:
             print()
-            print("time per byte (median of runs; the 256 MiB figure from the pairs above):")
+            print("time per byte, median over the pairs, each run beside dd on the same input "
+                  f"(the {size // MIB} MiB figures from the pairs above):")
             sizes = [s for s in (MIB, 16 * MIB) if s < size]
             for name, path in programs.items():
                 src = cp866 if name == "fenwold" else win1251
-                per_byte = {}
+                per_byte = {size: statistics.median(times[name]) / size}
+                to_floor = {size: median_ratio(times[name], floors[name])}
                 for s in sizes:
                     part = os.path.join(work, f"part-{s // MIB}")
                     prefix_file(src, part, s)
                     command = Command(name, [path, part, out], output=out)
-                    per_byte[s] = statistics.median(command.run()[0] for _ in range(pairs)) / s
+                    command.run()  # not timed: the first run after the file was written
+                    part_times, part_floors = [], []
+                    for _ in range(pairs):
+                        part_floors.append(floor(part).run()[0])
+                        part_times.append(command.run()[0])
+                    per_byte[s] = statistics.median(part_times) / s
+                    to_floor[s] = median_ratio(part_times, part_floors)
                     os.remove(part)
-                per_byte[size] = statistics.median(times[name]) / size
-                cells = "  ".join(f"{s // MIB} MiB {ns * 1e9:.3f} ns/B" for s, ns in per_byte.items())
-                growth = (f"  (256 MiB / 16 MiB: {per_byte[size] / per_byte[16 * MIB]:.2f})"
+                cells = "  ".join(
+                    f"{s // MIB} MiB {per_byte[s] * 1e9:.3f} ns/B ({to_floor[s]:.2f} x dd)"
+                    for s in sorted(per_byte))
+                growth = (f"  {size // MIB} MiB / 16 MiB: {per_byte[size] / per_byte[16 * MIB]:.2f}"
                           if 16 * MIB in per_byte else "")
                 print(f"  {name}: {cells}{growth}")
 
@@ -362,6 +371,17 @@ def main():
             print(note)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown processor"
 
 
 def fmt_kib(kib):
