@@ -1,15 +1,11 @@
 #ifndef IO_FILES_TEST_HELPER_H_
 #define IO_FILES_TEST_HELPER_H_
 
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "io/byte_string.h"
@@ -22,9 +18,11 @@ namespace io::testing {
 class TempDir final {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "files_test.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
+    std::random_device random;
+    do {
+      path_ = std::filesystem::temp_directory_path() /
+              ("files_test." + std::to_string(random()) + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~TempDir() {
     std::error_code ignored;
@@ -70,28 +68,6 @@ inline ErrorCode CodeOf(const std::function<void()>& step) {
   ContinueOnError guard;
   guard(step);
   return CurrentErrorCode();
-}
-
-// Runs `body` in a forked child and gives back its exit status, or -1 when the child did not
-// exit. The child ends with _exit, so it runs no test framework code of its own.
-inline int RunInChild(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-// The exit status a child gives for a set-up the machine does not allow.
-inline constexpr int kNotAllowed = 200;
-
-// The unprivileged user and group for the cases about permissions.
-inline constexpr uid_t kNobody = 65534;
-
-// In a child: becomes the unprivileged user. False when that is not allowed.
-inline bool BecomeNobody() {
-  return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
-         ::setresuid(kNobody, kNobody, kNobody) == 0;
 }
 
 }  // namespace io::testing

@@ -1,0 +1,584 @@
+// The file layer on this host's own kinds of files (pipes, FIFOs, terminals and other
+// character devices) and every host failure it maps, each produced for real: as the
+// unprivileged user, at a limit of the process, on a read-only or full file system mounted in a
+// private mount namespace of a child.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "io/byte_string_test_helper.h"
+#include "io/errors.h"
+#include "io/files.h"
+#include "io/files_test_helper.h"
+#include "io/host/posix/files_posix.h"
+#include "io/host/posix/posix_test_helper.h"
+#include "io/host/process.h"
+
+namespace io {
+namespace {
+
+using testing::BecomeNobody;
+using testing::CodeOf;
+using testing::kNotAllowed;
+using testing::NameOf;
+using testing::PatternBytes;
+using testing::ReadWholeFile;
+using testing::RunInChild;
+using testing::TempDir;
+using testing::WriteWholeFile;
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { host::MakeBrokenPipeAnError(); }
+  void TearDown() override { CodeOf([] { CloseAllFiles(); }); }
+
+  static FileNumber Open(const ByteString& name, FileMode mode,
+                         std::int16_t record_length = kDefaultRecordLength) {
+    const FileNumber number = FreeFileNumber();
+    OpenFile(name, number, record_length, mode);
+    return number;
+  }
+
+  // Reads the way the driver does: end test, position, a chunk of at most 1024 bytes.
+  static ByteString ReadAsTheDriverDoes(FileNumber in) {
+    ByteString all;
+    ByteString chunk;
+    const std::int64_t length = FileLength(in);
+    while (!AtEndOfFile(in)) {
+      const std::int64_t left = length - FilePosition(in) + 1;
+      EXPECT_GT(left, 0);
+      ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(left, 1024)), in, chunk);
+      all.Append(chunk.bytes());
+    }
+    return all;
+  }
+
+  // Forks a writer that sends `bytes` to `descriptor` in small pieces, with pauses, and exits.
+  static pid_t StartWriter(int descriptor, const ByteString& bytes) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    for (std::size_t at = 0; at < bytes.size(); at += 1000) {
+      const std::size_t size = std::min<std::size_t>(1000, bytes.size() - at);
+      if (::write(descriptor, bytes.bytes().data() + at, size) != static_cast<ssize_t>(size)) {
+        ::_exit(1);
+      }
+      if (at % 16000 == 0) ::usleep(2000);
+    }
+    ::_exit(0);
+  }
+
+  static void Reap(pid_t child) { ::waitpid(child, nullptr, 0); }
+
+  TempDir dir_;
+  ContinueOnError guard_;
+};
+
+// An input with no length: its length is kUnknownLength, its position 1 + the bytes handed out.
+TEST_F(PosixFilesTest, APipeIsReadToItsEndWithoutALength) {
+  const ByteString all = PatternBytes(200001);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t writer = StartWriter(ends[1], all);
+  ::close(ends[1]);
+  const FileNumber in = Open(ByteString("/proc/self/fd/" + std::to_string(ends[0])),
+                             FileMode::kInput);
+  ::close(ends[0]);
+  EXPECT_EQ(FileLength(in), kUnknownLength);
+  EXPECT_EQ(FilePosition(in), 1);
+  EXPECT_EQ(ReadAsTheDriverDoes(in), all);
+  EXPECT_EQ(FilePosition(in), 200002);
+  EXPECT_TRUE(AtEndOfFile(in));
+  Reap(writer);
+}
+
+TEST_F(PosixFilesTest, AFifoEndsAtItsFirstEndOfTextByte) {
+  ByteString all = PatternBytes(70000);
+  all.bytes()[66000] = 0x1A;
+  const std::filesystem::path fifo = dir_.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(CodeOf([&] { ProbeFile(NameOf(fifo)); }), 0);  // nothing writes: must not block
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+    ::_exit(::write(descriptor, all.bytes().data(), all.size()) < 0 ? 1 : 0);
+  }
+  const FileNumber in = Open(NameOf(fifo), FileMode::kInput);
+  EXPECT_EQ(FileLength(in), kUnknownLength);
+  EXPECT_EQ(ReadAsTheDriverDoes(in), ByteString(all.bytes().first(66000)));
+  EXPECT_EQ(FilePosition(in), 66001);
+  CloseFile(in);
+  Reap(child);
+}
+
+TEST_F(PosixFilesTest, CharacterDevicesHaveNoLengthAndNoEndOfTextByte) {
+  const FileNumber null = Open(ByteString("/dev/null"), FileMode::kInput);
+  EXPECT_EQ(FileLength(null), kUnknownLength);
+  EXPECT_EQ(FilePosition(null), 1);
+  EXPECT_TRUE(AtEndOfFile(null));
+  const FileNumber zero = Open(ByteString("/dev/zero"), FileMode::kInput);
+  ByteString into;
+  ReadBytes(1024, zero, into);
+  EXPECT_EQ(into, ByteString(std::string(1024, '\0')));
+  EXPECT_EQ(FilePosition(zero), 1025);
+  EXPECT_FALSE(AtEndOfFile(zero));
+  EXPECT_EQ(FileLength(zero), kUnknownLength);
+}
+
+TEST_F(PosixFilesTest, OneCharacterDeviceMayBeOpenForInputAndOutputAtOnce) {
+  Open(ByteString("/dev/null"), FileMode::kInput);
+  const FileNumber out = Open(ByteString("/dev/null"), FileMode::kOutput);
+  // A device is never cut: a cut of /dev/null would fail.
+  PrintToFile(out, PatternBytes(100));
+  EXPECT_EQ(FileLength(out), kUnknownLength);
+  EXPECT_EQ(FilePosition(out), 101);
+  CloseFile(out);
+  EXPECT_EQ(CurrentErrorCode(), 0);
+}
+
+// A pseudo-terminal in raw mode: its slave is the file, its master the other side.
+class Terminal final {
+ public:
+  Terminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    name_ = ::ptsname(master_);
+    slave_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY);
+    termios settings;
+    if (slave_ < 0 || ::tcgetattr(slave_, &settings) != 0) return;
+    ::cfmakeraw(&settings);
+    ok_ = ::tcsetattr(slave_, TCSANOW, &settings) == 0;
+  }
+  ~Terminal() {
+    CloseMaster();
+    if (slave_ >= 0) ::close(slave_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool ok() const { return ok_; }
+  ByteString name() const { return ByteString(name_); }
+  void Type(const std::string& bytes) const {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string Shown(std::size_t size) const {
+    std::string shown(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t count = ::read(master_, shown.data() + got, size - got);
+      if (count <= 0) break;
+      got += static_cast<std::size_t>(count);
+    }
+    shown.resize(got);
+    return shown;
+  }
+  // After this a read of the terminal fails.
+  void CloseMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+  // Keeps the terminal open after the master is gone, so that reading it fails.
+  void CloseSlave() {
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string name_;
+  bool ok_ = false;
+};
+
+TEST_F(PosixFilesTest, ATerminalInputPassesEndOfTextBytesAndEndsWhenItIsHungUp) {
+  Terminal terminal;
+  if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal can be made here";
+  const FileNumber in = Open(terminal.name(), FileMode::kInput);
+  EXPECT_EQ(FileLength(in), kUnknownLength);
+  terminal.Type(std::string("ab\x1A" "cd"));
+  ByteString into;
+  ReadBytes(5, in, into);
+  EXPECT_EQ(into, ByteString(std::string("ab\x1A" "cd")));
+  EXPECT_EQ(FilePosition(in), 6);
+  terminal.Type(std::string("\x1A"));
+  EXPECT_FALSE(AtEndOfFile(in));
+  terminal.CloseSlave();
+  terminal.CloseMaster();
+  ReadBytes(1, in, into);
+  EXPECT_EQ(into, ByteString{0x1A});
+  EXPECT_TRUE(AtEndOfFile(in));
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), 62);
+}
+
+TEST_F(PosixFilesTest, AFailedReadOfACharacterDeviceIs57) {
+  // The kernel's log refuses a read smaller than its next record (EINVAL), and a character
+  // device reads one byte at a time.
+  const int probe = ::open("/dev/kmsg", O_RDONLY | O_NONBLOCK);
+  char byte;
+  const bool refuses = probe >= 0 && ::read(probe, &byte, 1) < 0 && errno == EINVAL;
+  if (probe >= 0) ::close(probe);
+  if (!refuses) GTEST_SKIP() << "the kernel's log cannot be read here or has no records";
+  const FileNumber in = Open(ByteString("/dev/kmsg"), FileMode::kInput);
+  ByteString into{'k'};
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), 57);
+  EXPECT_EQ(into, ByteString{'k'});
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(in); }), 57);
+  EXPECT_EQ(FreeFileNumber(), 2);  // a failed read leaves the file open
+}
+
+TEST_F(PosixFilesTest, ATerminalOutputGetsEachByteAtOnceAndNoEndOfTextBytes) {
+  Terminal terminal;
+  if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal can be made here";
+  const FileNumber out = Open(terminal.name(), FileMode::kOutput);
+  PrintToFile(out, ByteString(std::string("a\x1A" "b\r\n")));
+  EXPECT_EQ(terminal.Shown(4), std::string("ab\r\n"));  // before any close
+  EXPECT_EQ(FileLength(out), kUnknownLength);
+  CloseFile(out);
+  EXPECT_EQ(CurrentErrorCode(), 0);
+}
+
+TEST_F(PosixFilesTest, AFifoOutputIsNeverCutAndGetsTheBytesPrinted) {
+  const std::filesystem::path fifo = dir_.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const FileNumber out = Open(NameOf(fifo), FileMode::kOutput);
+  const ByteString text = PatternBytes(1000);
+  PrintToFile(out, text);
+  EXPECT_EQ(FileLength(out), kUnknownLength);
+  EXPECT_EQ(FilePosition(out), 1001);
+  CloseFile(out);
+  EXPECT_EQ(CurrentErrorCode(), 0);
+  std::string got(2000, '\0');
+  EXPECT_EQ(::read(reader, got.data(), got.size()), 1000);
+  got.resize(1000);
+  EXPECT_EQ(ByteString(got), text);
+  ::close(reader);
+}
+
+TEST_F(PosixFilesTest, AWriteToAPipeNothingReadsFailsWith57) {
+  const std::filesystem::path fifo = dir_.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const FileNumber out = Open(NameOf(fifo), FileMode::kOutput);
+  ::close(reader);
+  PrintToFile(out, ByteString("lost"));  // waits in the buffer
+  EXPECT_EQ(CodeOf([&] { CloseFile(out); }), 57);  // EPIPE
+  EXPECT_EQ(FreeFileNumber(), out);
+}
+
+TEST_F(PosixFilesTest, CloseAllClosesEveryFileWhenOneFailsAndReportsTheFailure) {
+  const std::filesystem::path fifo = dir_.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const FileNumber before = Open(dir_.Name("before"), FileMode::kOutput);
+  const FileNumber pipe = Open(NameOf(fifo), FileMode::kOutput);
+  const FileNumber after = Open(dir_.Name("after"), FileMode::kOutput);
+  ::close(reader);
+  PrintToFile(before, ByteString("1"));
+  PrintToFile(pipe, ByteString("2"));
+  PrintToFile(after, ByteString("3"));
+  EXPECT_EQ(CodeOf([] { CloseAllFiles(); }), 57);
+  EXPECT_EQ(FreeFileNumber(), 1);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "before"), ByteString("1"));
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "after"), ByteString("3"));
+  EXPECT_EQ(pipe, 2);
+  EXPECT_EQ(after, 3);
+}
+
+TEST_F(PosixFilesTest, AFullCharacterDeviceFailsWith57AndIsClosed) {
+  const FileNumber out = Open(ByteString("/dev/full"), FileMode::kOutput);
+  EXPECT_EQ(CodeOf([&] { PrintToFile(out, ByteString("x")); }), 57);  // ENOSPC
+  EXPECT_EQ(FreeFileNumber(), out);
+}
+
+TEST_F(PosixFilesTest, FailuresOfReadAndSeekOnTheHost) {
+  // /proc/self/mem cannot be positioned at its end, and reading its address 0 fails (EIO).
+  const FileNumber mem = Open(ByteString("/proc/self/mem"), FileMode::kInput);
+  EXPECT_EQ(CodeOf([&] { FileLength(mem); }), 63);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(mem); }), 57);
+  ByteString into{'k'};
+  EXPECT_EQ(CodeOf([&] { ReadUpTo(10, mem, into); }), 57);
+  EXPECT_EQ(into, ByteString{'k'});
+  // /proc/self/pagemap refuses a read of a size that is not a multiple of 8 (EINVAL).
+  const FileNumber pagemap = Open(ByteString("/proc/self/pagemap"), FileMode::kInput, 3);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, pagemap, into); }), 75);
+  EXPECT_EQ(into, ByteString{'k'});
+  EXPECT_EQ(FreeFileNumber(), 3);
+}
+
+TEST_F(PosixFilesTest, AnyOtherWriteFailureIs75) {
+  // The child's own score refuses a text that is not a number (EINVAL).
+  const int code = RunInChild([] {
+    ContinueOnError guard;
+    guard([] {
+      const FileNumber out = FreeFileNumber();
+      OpenFile(ByteString("/proc/self/oom_score_adj"), out, kDefaultRecordLength,
+               FileMode::kOutput);
+      PrintToFile(out, ByteString("not a number"));
+      CloseFile(out);
+    });
+    return CurrentErrorCode();
+  });
+  EXPECT_EQ(code, 75);
+}
+
+TEST_F(PosixFilesTest, AnOpenSocketNameIsADeviceThatIsNotThere) {
+  const std::filesystem::path socket = dir_.path() / "socket";
+  ASSERT_EQ(::mknod(socket.c_str(), S_IFSOCK | 0600, 0), 0);
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kInput); }), 68);  // ENXIO
+  EXPECT_EQ(CodeOf([&] { ProbeFile(NameOf(socket)); }), 0);
+}
+
+TEST_F(PosixFilesTest, TooManyOpenFilesIs67) {
+  WriteWholeFile(dir_.path() / "a", {});
+  const ByteString a = dir_.Name("a");
+  const ByteString b = dir_.Name("b");
+  const int code = RunInChild([&] {
+    const rlimit limit{16, 16};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return kNotAllowed;
+    ContinueOnError guard;
+    ErrorCode input = 0;
+    while (input == 0 && FreeFileNumber() != 0) {
+      guard([&] { OpenFile(a, FreeFileNumber(), kDefaultRecordLength, FileMode::kInput); });
+      input = CurrentErrorCode();
+    }
+    guard([&] { OpenFile(b, FreeFileNumber(), kDefaultRecordLength, FileMode::kOutput); });
+    return input == 67 && CurrentErrorCode() == 67 ? 67 : 1;
+  });
+  EXPECT_EQ(code, 67);
+}
+
+TEST_F(PosixFilesTest, AFileTooBigIs61AndClosesTheFile) {
+  const ByteString name = dir_.Name("big");
+  const int code = RunInChild([&] {
+    const rlimit limit{100000, 100000};
+    ::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return kNotAllowed;
+    ContinueOnError guard;
+    const FileNumber out = FreeFileNumber();
+    guard([&] { OpenFile(name, out, kDefaultRecordLength, FileMode::kOutput); });
+    guard([&] { PrintToFile(out, PatternBytes(200000)); });
+    const ErrorCode printed = CurrentErrorCode();
+    guard([&] { CloseFile(out); });  // nothing left to close
+    return FreeFileNumber() == out && CurrentErrorCode() == printed ? printed : 1;
+  });
+  EXPECT_EQ(code, 61);
+  EXPECT_EQ(std::filesystem::file_size(dir_.path() / "big"), 100000u);
+}
+
+TEST_F(PosixFilesTest, ARunningProgramCannotBeOpenedForOutput) {
+  const std::filesystem::path program = dir_.path() / "program";
+  std::filesystem::copy_file("/bin/sleep", program);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl(program.c_str(), "program", "10", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The file is busy once the child runs it.
+  const std::filesystem::path running = "/proc/" + std::to_string(child) + "/exe";
+  std::error_code error;
+  for (int tries = 0; tries < 500 && std::filesystem::read_symlink(running, error) != program;
+       ++tries) {
+    ::usleep(10000);
+  }
+  const ErrorCode code =
+      CodeOf([&] { OpenFile(NameOf(program), 1, kDefaultRecordLength, FileMode::kOutput); });
+  CodeOf([] { CloseAllFiles(); });
+  ::kill(child, SIGKILL);
+  Reap(child);
+  if (code == 0) GTEST_SKIP() << "this kernel lets a running program be opened for writing";
+  EXPECT_EQ(code, 70);  // ETXTBSY
+}
+
+// The cases of permission run as the unprivileged user in a child; the folder and its files
+// belong to root.
+TEST_F(PosixFilesTest, NoPermissionIs75) {
+  WriteWholeFile(dir_.path() / "unreadable", ByteString("secret"));
+  WriteWholeFile(dir_.path() / "readonly", ByteString("keep"));
+  std::filesystem::create_directory(dir_.path() / "closed");
+  WriteWholeFile(dir_.path() / "closed" / "inside", ByteString("x"));
+  std::filesystem::permissions(dir_.path() / "unreadable", std::filesystem::perms::owner_write);
+  std::filesystem::permissions(dir_.path() / "readonly", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::others_read);
+  std::filesystem::permissions(dir_.path() / "closed", std::filesystem::perms::owner_all);
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all |
+                                                std::filesystem::perms::others_read |
+                                                std::filesystem::perms::others_exec);
+  struct Case {
+    std::string file;
+    FileMode mode;
+    ErrorCode code;
+    ErrorCode probe;
+  };
+  const std::vector<Case> cases = {
+      {"unreadable", FileMode::kInput, 75, 0},    // EACCES; it exists all the same
+      {"readonly", FileMode::kOutput, 75, 0},     // EACCES
+      {"readonly", FileMode::kInput, 0, 0},
+      {"new", FileMode::kOutput, 75, 53},         // the folder is not writable
+      {"closed/inside", FileMode::kInput, 75, 75},  // the folder cannot be searched
+  };
+  for (const Case& c : cases) {
+    const ByteString name = dir_.Name(c.file);
+    const int code = RunInChild([&] {
+      if (!BecomeNobody()) return kNotAllowed;
+      const ErrorCode open = CodeOf([&] {
+        OpenFile(name, FreeFileNumber(), kDefaultRecordLength, c.mode);
+        CloseAllFiles();
+      });
+      const ErrorCode probe = CodeOf([&] { ProbeFile(name); });
+      return probe == c.probe ? open : 100 + probe;
+    });
+    if (code == kNotAllowed) GTEST_SKIP() << "cannot become the unprivileged user here";
+    EXPECT_EQ(code, c.code) << c.file;
+  }
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "readonly"), ByteString("keep"));
+}
+
+// In a child with a mount namespace of its own: a small tmpfs at `dir`, with `options`. The
+// mount goes away with the child. False when mounting is not allowed here.
+bool MountInChild(const std::filesystem::path& dir, const char* options, unsigned long flags) {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("files_test", dir.c_str(), "tmpfs", flags, options) == 0;
+}
+
+TEST_F(PosixFilesTest, AReadOnlyFileSystemIs70ForOutput) {
+  const std::filesystem::path mount = dir_.path() / "mount";
+  std::filesystem::create_directory(mount);
+  const int code = RunInChild([&] {
+    if (!MountInChild(mount, "size=64k", 0)) return kNotAllowed;
+    WriteWholeFile(mount / "old", ByteString("old"));
+    if (::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      return kNotAllowed;
+    }
+    const ErrorCode existing = CodeOf([&] { Open(NameOf(mount / "old"), FileMode::kOutput); });
+    const ErrorCode created = CodeOf([&] { Open(NameOf(mount / "new"), FileMode::kOutput); });
+    ByteString into;
+    const ErrorCode input = CodeOf([&] { ReadBytes(3, Open(NameOf(mount / "old"),
+                                                           FileMode::kInput), into); });
+    CodeOf([] { CloseAllFiles(); });
+    return existing == created && input == 0 && into == ByteString("old") ? existing : 1;
+  });
+  if (code == kNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+  EXPECT_EQ(code, 70);  // EROFS
+}
+
+TEST_F(PosixFilesTest, AFullDiskIs61AndClosesTheFileAtOnce) {
+  const std::filesystem::path mount = dir_.path() / "mount";
+  std::filesystem::create_directory(mount);
+  const int code = RunInChild([&] {
+    if (!MountInChild(mount, "size=64k", 0)) return kNotAllowed;
+    const FileNumber out = Open(NameOf(mount / "full"), FileMode::kOutput);
+    const ErrorCode printed = CodeOf([&] { PrintToFile(out, PatternBytes(300000)); });
+    const bool closed = FreeFileNumber() == out;
+    const ErrorCode again = CodeOf([&] { CloseFile(out); });
+    return closed && again == 0 ? printed : 1;
+  });
+  if (code == kNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+  EXPECT_EQ(code, 61);  // ENOSPC
+}
+
+TEST_F(PosixFilesTest, AFullDiskAtTheCloseIs61) {
+  const std::filesystem::path mount = dir_.path() / "mount";
+  std::filesystem::create_directory(mount);
+  const int code = RunInChild([&] {
+    if (!MountInChild(mount, "size=64k", 0)) return kNotAllowed;
+    WriteWholeFile(mount / "filler", PatternBytes(64 * 1024));
+    const FileNumber out = Open(NameOf(mount / "last"), FileMode::kOutput);
+    const ErrorCode printed = CodeOf([&] { PrintToFile(out, PatternBytes(5000)); });
+    const ErrorCode closed = CodeOf([&] { CloseFile(out); });
+    return printed == 0 && FreeFileNumber() == out ? closed : 1;
+  });
+  if (code == kNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+  EXPECT_EQ(code, 61);
+}
+
+TEST_F(PosixFilesTest, NoRoomForANewFileIs67) {
+  const std::filesystem::path mount = dir_.path() / "mount";
+  std::filesystem::create_directory(mount);
+  const int code = RunInChild([&] {
+    if (!MountInChild(mount, "size=64k,nr_inodes=4", 0)) return kNotAllowed;
+    for (int i = 0; i < 10; ++i) WriteWholeFile(mount / std::to_string(i), ByteString("x"));
+    return static_cast<int>(CodeOf([&] { Open(NameOf(mount / "new"), FileMode::kOutput); }));
+  });
+  if (code == kNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+  EXPECT_EQ(code, 67);  // ENOSPC at the create
+}
+
+// A sparse file of 5 GiB and a few bytes: measured, positioned and read past every 32-bit limit.
+TEST_F(PosixFilesTest, AFileOfFiveGibibytesIsMeasuredPositionedAndRead) {
+  constexpr std::int64_t kHoles = std::int64_t{5} << 30;
+  const std::filesystem::path path = dir_.path() / "large";
+  {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(descriptor, 0);
+    if (::pwrite(descriptor, "abc", 3, kHoles) != 3) {
+      ::close(descriptor);
+      GTEST_SKIP() << "this file system holds no file of 5 GiB";
+    }
+    ::close(descriptor);
+  }
+  const FileNumber in = Open(NameOf(path), FileMode::kInput);
+  EXPECT_EQ(FileLength(in), kHoles + 3);
+  ByteString chunk;
+  std::int64_t zeros = 0;
+  bool only_zeros = true;
+  while (zeros < kHoles) {
+    ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(kHoles - zeros, 1 << 20)), in,
+             chunk);
+    ASSERT_FALSE(chunk.empty());
+    only_zeros = only_zeros && chunk.bytes().back() == 0 && chunk.bytes().front() == 0;
+    zeros += static_cast<std::int64_t>(chunk.size());
+    if (zeros == (std::int64_t{1} << 32)) {
+      EXPECT_EQ(FilePosition(in), zeros + 1);
+    }
+  }
+  EXPECT_TRUE(only_zeros);
+  EXPECT_EQ(FilePosition(in), kHoles + 1);
+  EXPECT_FALSE(AtEndOfFile(in));
+  EXPECT_EQ(FileLength(in) - FilePosition(in) + 1, 3);
+  ReadBytes(3, in, chunk);
+  EXPECT_EQ(chunk, ByteString("abc"));
+  EXPECT_TRUE(AtEndOfFile(in));
+  EXPECT_EQ(FilePosition(in), kHoles + 4);
+}
+
+TEST(FailureOfErrnoTest, EachErrnoHasItsKind) {
+  const std::vector<std::pair<int, HostFailure>> rows = {
+      {ENOENT, HostFailure::kNotFound},       {ENOTDIR, HostFailure::kPathNotFound},
+      {ELOOP, HostFailure::kPathNotFound},    {EACCES, HostFailure::kAccessDenied},
+      {EPERM, HostFailure::kAccessDenied},    {EISDIR, HostFailure::kIsDirectory},
+      {EMFILE, HostFailure::kTooManyFiles},   {ENFILE, HostFailure::kTooManyFiles},
+      {ENAMETOOLONG, HostFailure::kNameTooLong}, {ENXIO, HostFailure::kNoDevice},
+      {ENODEV, HostFailure::kNoDevice},       {EIO, HostFailure::kIo},
+      {EROFS, HostFailure::kReadOnly},        {ETXTBSY, HostFailure::kBusy},
+      {ENOSPC, HostFailure::kNoSpace},        {EDQUOT, HostFailure::kNoSpace},
+      {EFBIG, HostFailure::kFileTooBig},      {EPIPE, HostFailure::kBrokenPipe},
+      {EINVAL, HostFailure::kOther},          {EBUSY, HostFailure::kOther},
+      {0, HostFailure::kOther},
+  };
+  for (const auto& [error_number, failure] : rows) {
+    EXPECT_EQ(host::FailureOfErrno(error_number), failure) << error_number;
+  }
+}
+
+}  // namespace
+}  // namespace io
