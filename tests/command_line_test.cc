@@ -100,11 +100,13 @@ TEST(CommandLine, TwoNamesAreSplitAtAnyRunOfBlanks) {
   for (const Case& c : cases) {
     TempDir dir;
     WriteFile(dir / std::string(c.input), "Abc");
-    const RunResult run = RunCommand([&] {
-      std::vector<std::string> argv = {FenwoldPath()};
-      argv.insert(argv.end(), c.args.begin(), c.args.end());
-      return argv;
-    }(), {.cwd = dir.path()});
+    const RunResult run = RunCommand(
+        [&] {
+          std::vector<std::string> argv = {FenwoldPath()};
+          argv.insert(argv.end(), c.args.begin(), c.args.end());
+          return argv;
+        }(),
+        {.cwd = dir.path()});
     SCOPED_TRACE(testing::PrintToString(c.args));
     std::string shown_input(c.input);
     std::string shown_output(c.output);
@@ -123,8 +125,8 @@ TEST(CommandLine, TwoNamesAreSplitAtAnyRunOfBlanks) {
 TEST(CommandLine, TabsBelongToTheNames) {
   TempDir dir;
   const RunResult run = RunCommand({FenwoldPath(), "a.txt\t", "\tb.txt"}, {.cwd = dir.path()});
-  EXPECT_TRUE(run.out.starts_with(Banner("Lintaro") +
-                                  Lines({"InFile:  A.TXT\t", "OutFile: \tB.TXT", ""})))
+  EXPECT_TRUE(
+      run.out.starts_with(Banner("Lintaro") + Lines({"InFile:  A.TXT\t", "OutFile: \tB.TXT", ""})))
       << run.out;
 }
 
@@ -133,15 +135,17 @@ TEST(CommandLine, TabsBelongToTheNames) {
 TEST(CommandLine, NamesAreOpenedAsTyped) {
   TempDir dir;
   WriteFile(dir / "Report.txt", "lower");
-  const RunResult run = RunCommand({FenwoldPath(), "Report.txt", "REPORT.TXT"}, {.cwd = dir.path()});
+  const RunResult run =
+      RunCommand({FenwoldPath(), "Report.txt", "REPORT.TXT"}, {.cwd = dir.path()});
   EXPECT_EQ(run.out, ConvertedRun("Lintaro", "REPORT.TXT", "REPORT.TXT"));
   EXPECT_EQ(ReadFile(dir / "Report.txt"), "lower");
   EXPECT_EQ(ReadFile(dir / "REPORT.TXT"), "lower");
 
-  const RunResult missing = RunCommand({FenwoldPath(), "report.txt", "out.txt"}, {.cwd = dir.path()});
-  EXPECT_EQ(missing.out, Banner("Lintaro") + Lines({"InFile:  REPORT.TXT", "OutFile: OUT.TXT", "",
-                                                    "Can't open input file!",
-                                                    "Error 53: File not found", ""}));
+  const RunResult missing =
+      RunCommand({FenwoldPath(), "report.txt", "out.txt"}, {.cwd = dir.path()});
+  EXPECT_EQ(missing.out,
+            Banner("Lintaro") + Lines({"InFile:  REPORT.TXT", "OutFile: OUT.TXT", "",
+                                       "Can't open input file!", "Error 53: File not found", ""}));
   EXPECT_EQ(missing.status, 1);
 }
 
@@ -149,7 +153,7 @@ TEST(CommandLine, NamesAreOpenedAsTyped) {
 // their case, a character cp866 lacks and a byte that does not decode become '?'.
 TEST(CommandLine, EchoLinesShowNamesInCp866) {
   struct Case {
-    std::string name;  // as typed, UTF-8
+    std::string name;   // as typed, UTF-8
     std::string shown;  // cp866
   };
   const std::vector<Case> cases = {

@@ -2,10 +2,9 @@
 // and inputs with no length (pipes, FIFOs, /dev/null).
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -46,8 +45,8 @@ TEST(Conversion, EveryByteValueInBothDirections) {
 
 // Lengths around the 1024-byte chunk and past 64 KiB, where 16-bit counts would wrap.
 TEST(Conversion, LengthsAcrossChunkBoundaries) {
-  for (const std::size_t size : {0u, 1u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 2048u, 65535u,
-                                 65536u, 65537u, 200000u}) {
+  for (const std::size_t size :
+       {0u, 1u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 2048u, 65535u, 65536u, 65537u, 200000u}) {
     SCOPED_TRACE(size);
     TempDir dir;
     const std::string input = SampleBytes(size);
@@ -162,7 +161,8 @@ TEST(Conversion, TheBundledSample) {
   const std::string sample = ReadFile(SAMPLE_PATH);
   ASSERT_TRUE(sample.ends_with('\x1A'));
   TempDir dir;
-  const RunResult run = RunCommand({FenwoldPath(), SAMPLE_PATH, "report.1251"}, {.cwd = dir.path()});
+  const RunResult run =
+      RunCommand({FenwoldPath(), SAMPLE_PATH, "report.1251"}, {.cwd = dir.path()});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out.ends_with(Lines({"Success!", ""}))) << run.out;
   EXPECT_EQ(ReadFile(dir / "report.1251"), ToWin1251(sample.substr(0, sample.size() - 1)));

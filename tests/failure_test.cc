@@ -1,10 +1,9 @@
 // Every failure a run reports: the step's line, the report line, exit status 1, and what stays
 // behind.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -32,7 +31,8 @@ TEST(Failure, AMissingInputIsNotFoundAndNoOutputIsMade) {
 
 TEST(Failure, AnInputInAMissingFolderIsPathNotFound) {
   TempDir dir;
-  const RunResult run = RunCommand({FenwoldPath(), "nowhere/in.txt", "out.txt"}, {.cwd = dir.path()});
+  const RunResult run =
+      RunCommand({FenwoldPath(), "nowhere/in.txt", "out.txt"}, {.cwd = dir.path()});
   EXPECT_EQ(run.out, FailedRun("NOWHERE/IN.TXT", "OUT.TXT", "Can't open input file!",
                                "Error 76: Path not found"));
   EXPECT_EQ(run.status, 1);
@@ -42,7 +42,8 @@ TEST(Failure, AnInputInAMissingFolderIsPathNotFound) {
 TEST(Failure, AnOutputInAMissingFolderIsPathNotFound) {
   TempDir dir;
   WriteFile(dir / "in.txt", "text");
-  const RunResult run = RunCommand({FenwoldPath(), "in.txt", "nowhere/out.txt"}, {.cwd = dir.path()});
+  const RunResult run =
+      RunCommand({FenwoldPath(), "in.txt", "nowhere/out.txt"}, {.cwd = dir.path()});
   EXPECT_EQ(run.out, FailedRun("IN.TXT", "NOWHERE/OUT.TXT", "Can't open output file!",
                                "Error 76: Path not found"));
   EXPECT_EQ(run.status, 1);
@@ -74,7 +75,8 @@ TEST(Failure, AFolderAsInputCannotBeRead) {
 // (nothing is mapped at address 0), while the open succeeds.
 TEST(Failure, AReadThatFailsIsReportedAndTheOutputStaysEmpty) {
   TempDir dir;
-  const RunResult run = RunCommand({FenwoldPath(), "/proc/self/mem", "out.txt"}, {.cwd = dir.path()});
+  const RunResult run =
+      RunCommand({FenwoldPath(), "/proc/self/mem", "out.txt"}, {.cwd = dir.path()});
   EXPECT_EQ(run.out, FailedRun("/PROC/SELF/MEM", "OUT.TXT", "Can't read from input file!",
                                "Error 57: Device I/O error"));
   EXPECT_EQ(run.status, 1);
@@ -86,15 +88,16 @@ class AsNobody : public testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the programs as another user";
-    if (RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}).status != 0) {
+    if (RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"})
+            .status != 0) {
       GTEST_SKIP() << "setpriv cannot change to user 65534 here";
     }
     std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
   }
 
   RunResult RunAsNobody(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534",
-                                     "--clear-groups", FenwoldPath()};
+    std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     FenwoldPath()};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunCommand(argv, {.cwd = dir_.path()});
   }
@@ -141,8 +144,9 @@ class FullDisk : public testing::Test {
         "cp disk/out copied 2>/dev/null\n"
         "exit $status\n";
     DiskRun result;
-    result.run = RunCommand({"unshare", "-m", "sh", "-c", script, "sh", FenwoldPath(), fill ? "1" : ""},
-                     {.cwd = dir_.path()});
+    result.run =
+        RunCommand({"unshare", "-m", "sh", "-c", script, "sh", FenwoldPath(), fill ? "1" : ""},
+                   {.cwd = dir_.path()});
     if (std::filesystem::exists(dir_ / "copied")) result.output = ReadFile(dir_ / "copied");
     return result;
   }

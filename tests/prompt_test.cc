@@ -2,10 +2,9 @@
 // the same file as input and output; the programs on the screen.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -35,7 +34,8 @@ TEST(RedirectedPrompt, TheEndOfInputEndsTheRunAtThePrompt) {
     TempDir dir;
     WriteFile(dir / "in", "new text");
     WriteFile(dir / "out", "old text");
-    const RunResult run = RunCommand({FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .stdin_bytes = keys});
+    const RunResult run =
+        RunCommand({FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .stdin_bytes = keys});
     EXPECT_EQ(run.out, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(dir / "in"), "new text");
@@ -56,7 +56,8 @@ TEST(RedirectedPrompt, AFifoOutputIsAnExistingFile) {
 // A regular file that exists but cannot be read still exists: the prompt guards it.
 TEST(RedirectedPrompt, AnUnreadableOutputIsAnExistingFile) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
-  if (RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}).status != 0) {
+  if (RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}).status !=
+      0) {
     GTEST_SKIP() << "setpriv cannot change to user 65534 here";
   }
   TempDir dir;
@@ -65,10 +66,9 @@ TEST(RedirectedPrompt, AnUnreadableOutputIsAnExistingFile) {
   std::filesystem::permissions(dir / "in", std::filesystem::perms(0644));
   WriteFile(dir / "out", "kept");
   std::filesystem::permissions(dir / "out", std::filesystem::perms::none);
-  const RunResult run =
-      RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", FenwoldPath(), "in",
-           "out"},
-          {.cwd = dir.path()});
+  const RunResult run = RunCommand(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", FenwoldPath(), "in", "out"},
+      {.cwd = dir.path()});
   EXPECT_EQ(run.out, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "out"), "kept");
@@ -89,8 +89,7 @@ class TerminalPrompt : public testing::Test {
                   std::initializer_list<std::string> keys, const std::string& before = "") {
     std::filesystem::remove(dir_ / "console");
     Terminal terminal(dir_.path(), before + "exec " + ShellQuote(FenwoldPath()) + " " +
-                                       ShellQuote(input) + " " + ShellQuote(output) +
-                                       " > console");
+                                       ShellQuote(input) + " " + ShellQuote(output) + " > console");
     EXPECT_TRUE(WaitForFileEnding(dir_ / "console", kPrompt)) << "no prompt";
     AfterPrompt(terminal);
     terminal.Keys(keys);
@@ -103,14 +102,15 @@ class TerminalPrompt : public testing::Test {
   TempDir dir_;
 };
 
+// The cp866 capital Sha (0x98) upper-cases to "Y", so it answers yes as well.
 TEST_F(TerminalPrompt, YesReplacesTheOutput) {
-  for (const std::string key : {"y", "Y"}) {
+  for (const std::string key : {"y", "Y", "\xD0\xA8"}) {
     SCOPED_TRACE(key);
     WriteFile(dir_ / "in", "new text");
     WriteFile(dir_ / "out", SampleBytes(5000));
     const Answered run = Answer("in", "out", {key});
-    EXPECT_EQ(run.console, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt +
-                               Lines({"Y", "", "Success!", ""}));
+    EXPECT_EQ(run.console,
+              Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"Y", "", "Success!", ""}));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(dir_ / "out"), "new text");
   }
@@ -128,15 +128,16 @@ TEST_F(TerminalPrompt, NoLeavesTheOutputAsItWas) {
   }
 }
 
-// Keys that are not Y or N change nothing: letters, digits, Enter, Escape, function and cursor
-// keys, and Ctrl-C, which neither answers nor ends the run.
+// Keys that are not Y or N change nothing: letters (a Cyrillic one too), digits, Enter,
+// Escape, function and cursor keys, and Ctrl-C, which neither answers nor ends the run.
 TEST_F(TerminalPrompt, OtherKeysAreIgnored) {
   WriteFile(dir_ / "in", "new text");
   WriteFile(dir_ / "out", "old text");
-  const Answered run =
-      Answer("in", "out", {"x", "1", "Enter", "Space", "F1", "Up", "C-c", "C-z", "Escape", "q", "y"});
-  EXPECT_EQ(run.console, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt +
-                             Lines({"Y", "", "Success!", ""}));
+  const Answered run = Answer(
+      "in", "out",
+      {"x", "1", "Enter", "Space", "F1", "Up", "C-c", "C-z", "Escape", "\xD1\x88", "q", "y"});
+  EXPECT_EQ(run.console,
+            Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"Y", "", "Success!", ""}));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir_ / "out"), "new text");
 }
@@ -196,7 +197,7 @@ TEST_F(TerminalPrompt, TheSameFileAsInputAndOutputIsLeftUnchanged) {
   std::filesystem::create_hard_link(dir_ / "a.txt", dir_ / "hard.txt");
   std::filesystem::create_symlink("a.txt", dir_ / "soft.txt");
   const std::vector<std::string> outputs = {"a.txt",    "./a.txt",  "sub/../a.txt",
-                                             "hard.txt", "soft.txt", (dir_ / "a.txt").string()};
+                                            "hard.txt", "soft.txt", (dir_ / "a.txt").string()};
   for (const std::string& output : outputs) {
     SCOPED_TRACE(output);
     const Answered run = Answer("a.txt", output, {"y"});
@@ -204,9 +205,9 @@ TEST_F(TerminalPrompt, TheSameFileAsInputAndOutputIsLeftUnchanged) {
     for (char& ch : shown) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     }
-    EXPECT_EQ(run.console, Banner("Lintaro") + Echo("A.TXT", shown) + kPrompt +
-                               Lines({"Y", "", "Can't open output file!",
-                                      "Error 55: File already open", ""}));
+    EXPECT_EQ(run.console,
+              Banner("Lintaro") + Echo("A.TXT", shown) + kPrompt +
+                  Lines({"Y", "", "Can't open output file!", "Error 55: File already open", ""}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(ReadFile(dir_ / "a.txt"), text);
   }
@@ -241,8 +242,8 @@ TEST(Screen, AConversionWithThePromptOnTheTerminal) {
   WriteFile(dir / "out", "old");
   Terminal terminal(dir.path(), "exec " + ShellQuote(FenwoldPath()) + " in out");
   ASSERT_TRUE(terminal.WaitForScreen("Replace? [Y/N]"));
-  const std::vector<std::string> before = {"Korvida - Lintaro 1.00", kAuthorshipUtf8, "",
-                                           "InFile:  IN", "OutFile: OUT", ""};
+  const std::vector<std::string> before = {
+      "Korvida - Lintaro 1.00", kAuthorshipUtf8, "", "InFile:  IN", "OutFile: OUT", ""};
   std::vector<std::string> asking = before;
   asking.push_back("Output file exist! Replace? [Y/N]");
   EXPECT_EQ(Rows(terminal.Screen()), asking);

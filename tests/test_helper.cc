@@ -44,8 +44,8 @@ std::vector<std::string> RunEnvironment(const std::string& lang) {
   std::vector<std::string> env;
   for (char** p = environ; *p != nullptr; ++p) {
     const std::string_view entry(*p);
-    if (entry.starts_with("LC_") || entry.starts_with("LANG=") ||
-        entry.starts_with("LANGUAGE=") || entry.starts_with("TMUX")) {
+    if (entry.starts_with("LC_") || entry.starts_with("LANG=") || entry.starts_with("LANGUAGE=") ||
+        entry.starts_with("TMUX")) {
       continue;
     }
     env.emplace_back(entry);
@@ -99,7 +99,8 @@ std::string FenwoldUsage() {
 }
 
 std::string MarrishUsage() {
-  return Lines({"Usage: MARRISH.EXE InFile OutFile", "", "  InFile  - file in windows-1251 encoding.",
+  return Lines({"Usage: MARRISH.EXE InFile OutFile", "",
+                "  InFile  - file in windows-1251 encoding.",
                 "  OutFile - file in cp866 encoding to be written.", ""});
 }
 
@@ -187,8 +188,7 @@ RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& opt
   std::vector<char*> c_args = CStrings(args);
   std::vector<char*> c_env = CStrings(env);
   pid_t pid = 0;
-  const int spawned =
-      posix_spawnp(&pid, c_args[0], &actions, nullptr, c_args.data(), c_env.data());
+  const int spawned = posix_spawnp(&pid, c_args[0], &actions, nullptr, c_args.data(), c_env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -230,7 +230,8 @@ RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& opt
       }
     }
     if (in_fd >= 0 && fds[2].revents != 0) {
-      const ssize_t put = write(in_fd, to_write.data(), std::min<std::size_t>(to_write.size(), 65536));
+      const ssize_t put =
+          write(in_fd, to_write.data(), std::min<std::size_t>(to_write.size(), 65536));
       if (put > 0) to_write.remove_prefix(static_cast<std::size_t>(put));
       // A program that stops reading its input (it closed it, or it ended) takes no more.
       if (to_write.empty() || (put < 0 && errno != EINTR && errno != EAGAIN)) {
@@ -271,9 +272,10 @@ Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command)
   const std::string shell = "sh -c " + ShellQuote(command) + "; echo $? > " +
                             ShellQuote(status_path_.string()) + "; exec sleep 86400";
   const RunResult started =
-      RunCommand({"tmux", "-L", socket_, "-f", config.string(), "new-session", "-d", "-x", "80",
-                  "-y", "25", "-s", "t", "-c", cwd.string(), "-e", "LANG=C.UTF-8", "sh", "-c",
-                  shell});
+      RunCommand({"tmux",        "-L",           socket_, "-f", config.string(),
+                  "new-session", "-d",           "-x",    "80", "-y",
+                  "25",          "-s",           "t",     "-c", cwd.string(),
+                  "-e",          "LANG=C.UTF-8", "sh",    "-c", shell});
   std::filesystem::remove(config);
   if (started.status != 0) {
     throw std::runtime_error("tmux new-session: " + started.err);

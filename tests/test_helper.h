@@ -58,10 +58,10 @@ std::string ToWin1251(std::string bytes);
 std::string ToCp866(std::string bytes);
 
 struct RunOptions {
-  std::filesystem::path cwd{};             // empty: the test's own
+  std::filesystem::path cwd{};               // empty: the test's own
   std::optional<std::string> stdin_bytes{};  // fed through a pipe; none: /dev/null
-  std::filesystem::path stdin_path{};      // a file as standard input, when not empty
-  std::string lang = "C.UTF-8";            // LANG; every LC_* variable is removed
+  std::filesystem::path stdin_path{};        // a file as standard input, when not empty
+  std::string lang = "C.UTF-8";              // LANG; every LC_* variable is removed
 };
 
 struct RunResult {
