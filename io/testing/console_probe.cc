@@ -2,7 +2,7 @@
 // the layer as the programs use it, and ends the run as the programs do.
 //
 //   line:T  text:T  screen:T  cons:T   WriteLine, WriteText, WriteScreenBytes, WriteConsoleBytes
-//                                       of T, where \xNN, \r, \n, \t and \\ stand for bytes
+//                                       of T, where \xNN, \a, \t, \n, \v, \f, \r and \\ stand for bytes
 //   locale:T                            WriteLine of LocaleTextToCp866(T), T as given
 //   keys:N                              takes N keys, waiting between empty polls, and writes
 //                                       each as a line "key" and its bytes in hex
@@ -40,6 +40,12 @@ io::ByteString Unescape(std::string_view text) {
       bytes.Append(std::uint8_t{'\n'});
     } else if (code == 't') {
       bytes.Append(std::uint8_t{'\t'});
+    } else if (code == 'a') {
+      bytes.Append(std::uint8_t{'\a'});
+    } else if (code == 'v') {
+      bytes.Append(std::uint8_t{'\v'});
+    } else if (code == 'f') {
+      bytes.Append(std::uint8_t{'\f'});
     } else {
       bytes.Append(static_cast<std::uint8_t>(code));
     }

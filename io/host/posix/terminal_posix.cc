@@ -174,7 +174,8 @@ bool StartKeyboard() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return false;
+  // TCSADRAIN keeps what was typed before the start: it is read as keys.
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) return false;
   keyboard_started = true;
   return true;
 }
