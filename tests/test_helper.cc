@@ -270,7 +270,7 @@ Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command)
   const std::filesystem::path config = cwd.parent_path() / (socket_ + ".conf");
   WriteFile(config, "set -g status off\n");
   const std::string shell = "sh -c " + ShellQuote(command) + "; echo $? > " +
-                            ShellQuote(status_path_.string()) + "; exec sleep 86400";
+                            ShellQuote(status_path_.string()) + "; exec sleep 600";
   const RunResult started =
       RunCommand({"tmux",        "-L",           socket_, "-f", config.string(),
                   "new-session", "-d",           "-x",    "80", "-y",
