@@ -34,16 +34,15 @@ void BM_Recode(benchmark::State& state) {
 BENCHMARK(BM_Recode<common::RecodeToWin1251>)->Arg(1 << 10)->Arg(1 << 20);
 BENCHMARK(BM_Recode<common::RecodeToCp866>)->Arg(1 << 10)->Arg(1 << 20);
 
-void BM_Kernel(benchmark::State& state, const common::LookupKernel& kernel) {
+void BM_Kernel(benchmark::State& state, const common::LookupKernel& kernel,
+               const common::CodeTable& table) {
   if (!kernel.supported()) {
     state.SkipWithError("not run by this processor");
     return;
   }
-  io::ByteString nothing;
-  common::RecodeToWin1251(nothing);  // fills the tables
   io::ByteString text = RandomText(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    kernel.run(common::Cp866ToWin1251, text.bytes());
+    kernel.run(table, text.bytes());
     benchmark::DoNotOptimize(text.bytes().data());
     benchmark::ClobberMemory();
   }
@@ -51,11 +50,18 @@ void BM_Kernel(benchmark::State& state, const common::LookupKernel& kernel) {
 }
 
 const bool kKernelsRegistered = [] {
+  io::ByteString nothing;
+  common::RecodeToWin1251(nothing);  // fills the tables
   for (const common::LookupKernel& kernel : common::LookupKernels()) {
-    benchmark::RegisterBenchmark((std::string("BM_Kernel/") + kernel.name).c_str(), BM_Kernel,
-                                 kernel)
-        ->Arg(1 << 10)
-        ->Arg(1 << 20);
+    for (const auto& [name, table] :
+         {std::pair<const char*, const common::CodeTable*>{"Cp866ToWin1251", &common::Cp866ToWin1251},
+          {"Win1251ToCp866", &common::Win1251ToCp866}}) {
+      benchmark::RegisterBenchmark(
+          (std::string("BM_Kernel/") + kernel.name + "/" + name).c_str(), BM_Kernel, kernel,
+          *table)
+          ->Arg(1 << 10)
+          ->Arg(1 << 20);
+    }
   }
   return true;
 }();

@@ -31,9 +31,19 @@ void LookupPlain(ByteMap map, std::span<std::uint8_t> bytes) {
 // half), and the XOR of their answers is wanted to be map[x] ^ x. With D[r] = row r of the map
 // XOR row r of the identity, the shuffled rows are therefore P[r] = D[r] ^ D[r + 1] within
 // each half and P[7] = D[7], P[15] = D[15]: the answers telescope to D[h], and x ^ D[h] is the
-// entry. The rows are built from the map at every call (a few dozen instructions against the
-// 49 per vector that the lookup costs), so the result follows the map as it stands.
-void ShuffleRows(ByteMap map, __m128i (&rows)[16]) {
+// entry. A row P[r] of zeros adds nothing and is left out: where the map is the identity on a
+// row and on the next, that row costs nothing (Win1251ToCp866 needs 8 of the 16 rows, all in
+// the upper half; Cp866ToWin1251 10). The rows are built from the map at every call (a few
+// dozen instructions against the 3 per row and vector of the lookup), so the result follows
+// the map as it stands.
+struct ShuffledRows {
+  __m128i rows[16];   // [0, lower_end) look x up, [lower_end, end) look y up
+  __m128i lifts[16];  // the saturating addend of each row's index: 16 * (7 - r % 8)
+  int lower_end = 0;
+  int end = 0;
+};
+
+ShuffledRows ShuffleRows(ByteMap map) {
   const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m128i delta[16];
   for (int r = 0; r < 16; ++r) {
@@ -42,56 +52,82 @@ void ShuffleRows(ByteMap map, __m128i (&rows)[16]) {
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(map.data() + 16 * r));
     delta[r] = _mm_xor_si128(row, identity);
   }
+  ShuffledRows shuffled;
   for (int r = 0; r < 16; ++r) {
-    rows[r] = r % 8 == 7 ? delta[r] : _mm_xor_si128(delta[r], delta[r + 1]);
+    const __m128i row = r % 8 == 7 ? delta[r] : _mm_xor_si128(delta[r], delta[r + 1]);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(row, _mm_setzero_si128())) == 0xFFFF) continue;
+    shuffled.rows[shuffled.end] = row;
+    shuffled.lifts[shuffled.end] = _mm_set1_epi8(static_cast<char>(16 * (7 - r % 8)));
+    ++shuffled.end;
+    if (r < 8) shuffled.lower_end = shuffled.end;
   }
+  return shuffled;
 }
 
-// 16 bytes per step through the 16 shuffled rows; the tail goes through the plain loop.
-// Measured (recode_bench, BM_Kernel, 1 KiB and 1 MiB): 2.1 times the plain loop's rate.
+// Two 16-byte vectors per step (two independent chains of XORs) through the shuffled rows;
+// the tail goes through the plain loop.
+// Measured (recode_bench BM_Kernel, on 1 KiB chunks and 1 MiB buffers, both tables): 2.7 to 4.3
+// times the plain loop's rate; 2.1 times with all 16 rows and one vector per step.
 __attribute__((target("ssse3"))) void LookupSsse3(ByteMap map, std::span<std::uint8_t> bytes) {
-  __m128i rows[16];
-  ShuffleRows(map, rows);
+  const ShuffledRows s = ShuffleRows(map);
   const __m128i top_bit = _mm_set1_epi8(static_cast<char>(0x80));
   std::uint8_t* const data = bytes.data();
   std::size_t i = 0;
-  for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i y = _mm_xor_si128(x, top_bit);
-    __m128i lower = x;  // two chains of XORs, so that they overlap
-    __m128i upper = _mm_setzero_si128();
-    for (int r = 0; r < 8; ++r) {
-      const __m128i lift = _mm_set1_epi8(static_cast<char>(16 * (7 - r)));
-      lower = _mm_xor_si128(lower, _mm_shuffle_epi8(rows[r], _mm_adds_epu8(x, lift)));
-      upper = _mm_xor_si128(upper, _mm_shuffle_epi8(rows[r + 8], _mm_adds_epu8(y, lift)));
+  for (; i + 32 <= bytes.size(); i += 32) {
+    const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+    __m128i out0 = x0;
+    __m128i out1 = x1;
+    int k = 0;
+    for (; k < s.lower_end; ++k) {
+      out0 = _mm_xor_si128(out0, _mm_shuffle_epi8(s.rows[k], _mm_adds_epu8(x0, s.lifts[k])));
+      out1 = _mm_xor_si128(out1, _mm_shuffle_epi8(s.rows[k], _mm_adds_epu8(x1, s.lifts[k])));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i), _mm_xor_si128(lower, upper));
+    const __m128i y0 = _mm_xor_si128(x0, top_bit);
+    const __m128i y1 = _mm_xor_si128(x1, top_bit);
+    for (; k < s.end; ++k) {
+      out0 = _mm_xor_si128(out0, _mm_shuffle_epi8(s.rows[k], _mm_adds_epu8(y0, s.lifts[k])));
+      out1 = _mm_xor_si128(out1, _mm_shuffle_epi8(s.rows[k], _mm_adds_epu8(y1, s.lifts[k])));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i), out0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i + 16), out1);
   }
   LookupPlain(map, bytes.subspan(i));
 }
 
-// The same with 32 bytes per step: the 32-byte shuffle works on each 16-byte lane alone, so
-// every row is repeated in both lanes. Measured: 4.1 times the plain loop's rate.
+// The same with 32-byte vectors: the 32-byte shuffle works on each 16-byte lane alone, so every
+// row and lift is repeated in both lanes.
+// Measured: 6.3 to 9.3 times the plain loop's rate (about 6 to 8 GB/s); 4.1 times with all 16
+// rows and one vector per step.
 __attribute__((target("avx2"))) void LookupAvx2(ByteMap map, std::span<std::uint8_t> bytes) {
-  __m128i narrow_rows[16];
-  ShuffleRows(map, narrow_rows);
+  const ShuffledRows s = ShuffleRows(map);
   __m256i rows[16];
-  for (int r = 0; r < 16; ++r) rows[r] = _mm256_broadcastsi128_si256(narrow_rows[r]);
+  __m256i lifts[16];
+  for (int k = 0; k < s.end; ++k) {
+    rows[k] = _mm256_broadcastsi128_si256(s.rows[k]);
+    lifts[k] = _mm256_broadcastsi128_si256(s.lifts[k]);
+  }
   const __m256i top_bit = _mm256_set1_epi8(static_cast<char>(0x80));
   std::uint8_t* const data = bytes.data();
   std::size_t i = 0;
-  for (; i + 32 <= bytes.size(); i += 32) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-    const __m256i y = _mm256_xor_si256(x, top_bit);
-    __m256i lower = x;
-    __m256i upper = _mm256_setzero_si256();
-    for (int r = 0; r < 8; ++r) {
-      const __m256i lift = _mm256_set1_epi8(static_cast<char>(16 * (7 - r)));
-      lower = _mm256_xor_si256(lower, _mm256_shuffle_epi8(rows[r], _mm256_adds_epu8(x, lift)));
-      upper =
-          _mm256_xor_si256(upper, _mm256_shuffle_epi8(rows[r + 8], _mm256_adds_epu8(y, lift)));
+  for (; i + 64 <= bytes.size(); i += 64) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+    __m256i out0 = x0;
+    __m256i out1 = x1;
+    int k = 0;
+    for (; k < s.lower_end; ++k) {
+      out0 = _mm256_xor_si256(out0, _mm256_shuffle_epi8(rows[k], _mm256_adds_epu8(x0, lifts[k])));
+      out1 = _mm256_xor_si256(out1, _mm256_shuffle_epi8(rows[k], _mm256_adds_epu8(x1, lifts[k])));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + i), _mm256_xor_si256(lower, upper));
+    const __m256i y0 = _mm256_xor_si256(x0, top_bit);
+    const __m256i y1 = _mm256_xor_si256(x1, top_bit);
+    for (; k < s.end; ++k) {
+      out0 = _mm256_xor_si256(out0, _mm256_shuffle_epi8(rows[k], _mm256_adds_epu8(y0, lifts[k])));
+      out1 = _mm256_xor_si256(out1, _mm256_shuffle_epi8(rows[k], _mm256_adds_epu8(y1, lifts[k])));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + i), out0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + i + 32), out1);
   }
   LookupPlain(map, bytes.subspan(i));
 }
@@ -100,7 +136,8 @@ __attribute__((target("avx2"))) void LookupAvx2(ByteMap map, std::span<std::uint
 // their low seven bits, so the whole map is four registers and a byte costs two lookups and a
 // select by its top bit; no row arithmetic at all. The tail of under 64 bytes goes through a
 // masked load and store, which touch only the bytes inside the buffer.
-// Measured: 40 times the plain loop's rate (about 32 GB/s: some 30 ns per 1 KiB chunk).
+// Measured: 34 times the plain loop's rate on 1 KiB chunks (about 30 ns a chunk), 45 to 51
+// times on 1 MiB (about 40 GB/s), so the rows are not worth skipping here.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookupAvx512Vbmi(
     ByteMap map, std::span<std::uint8_t> bytes) {
   const __m512i entries_0 = _mm512_loadu_si512(map.data());
