@@ -1,13 +1,13 @@
 // The replace prompt: keys typed on a real pseudo-terminal inside tmux, and redirected input;
 // the same file as input and output; the programs on the screen.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>

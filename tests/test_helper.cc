@@ -12,11 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <numeric>
 #include <random>
-#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
