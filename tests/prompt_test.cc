@@ -255,5 +255,22 @@ TEST(Screen, AConversionWithThePromptOnTheTerminal) {
   EXPECT_EQ(ReadFile(dir / "out"), "text");
 }
 
+// A name typed in the terminal's charset comes back in it: decoded into cp866 for the console,
+// shown by the terminal as the same letters, with only a to z upper-cased.
+TEST(Screen, CyrillicNamesEchoedOnTheTerminal) {
+  TempDir dir;
+  const std::string name = "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt";  // отчёт.txt
+  WriteFile(dir / name, "text");
+  Terminal terminal(dir.path(), "exec " + ShellQuote(MarrishPath()) + " " + ShellQuote(name) + " " +
+                                    ShellQuote("\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3.txt"));
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  const std::vector<std::string> rows = Rows(terminal.Screen());
+  ASSERT_GE(rows.size(), 7u);
+  EXPECT_EQ(rows[3], "InFile:  \xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.TXT");  // отчёт.TXT
+  EXPECT_EQ(rows[4], "OutFile: \xD0\x98\xD1\x82\xD0\xBE\xD0\xB3.TXT");          // Итог.TXT
+  EXPECT_EQ(rows[6], "Success!");
+  EXPECT_EQ(ReadFile(dir / "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3.txt"), "text");
+}
+
 }  // namespace
 }  // namespace e2e
