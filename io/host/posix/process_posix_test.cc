@@ -32,9 +32,10 @@ class ProcessTest : public ::testing::Test {
  protected:
   // Runs RunProgram(arguments, body) in a child, its standard input empty and its standard
   // output kept in `out_`; the exit status.
-  int Run(std::vector<std::string> arguments, int (*body)()) {
+  int Run(std::vector<std::string> arguments, int (*body)(), const std::string& input = "") {
+    testing::WriteWholeFile(in_, ByteString(input));
     return RunInChild([&] {
-      const int null = ::open("/dev/null", O_RDONLY);
+      const int null = ::open(in_.c_str(), O_RDONLY);
       const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (null < 0 || out < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0) return 201;
       std::vector<char*> argv;
@@ -46,6 +47,7 @@ class ProcessTest : public ::testing::Test {
   std::string Output() const { return std::string(ReadWholeFile(out_).view()); }
 
   TempDir dir_;
+  const std::filesystem::path in_ = dir_.path() / "stdin";
   const std::filesystem::path out_ = dir_.path() / "stdout";
 };
 
@@ -142,6 +144,42 @@ TEST_F(ProcessTest, AGuardedFailureEndsTheRunNormally) {
             }),
             0);
   EXPECT_EQ(Output(), "");
+}
+
+TEST_F(ProcessTest, TheKeyboardDeviceReadsRedirectedInputAndTheConsoleDeviceWritesBytesAsTheyAre) {
+  EXPECT_EQ(Run(
+                {"program"},
+                [] {
+                  const FileNumber keyboard = FreeFileNumber();
+                  OpenFile(ByteString("KYBD:"), keyboard, kDefaultRecordLength, FileMode::kInput);
+                  const FileNumber console = FreeFileNumber();
+                  OpenFile(ByteString("cons:"), console, kDefaultRecordLength, FileMode::kOutput);
+                  ByteString keys;
+                  for (const std::int32_t count : {3, 1, 4}) {
+                    ReadBytes(count, keyboard, keys);
+                    PrintToFile(console, keys);
+                    PrintToFile(console, ByteString("|"));
+                  }
+                  ReadBytes(2, keyboard, keys);  // only one byte is left: the run ends
+                  PrintToFile(console, ByteString("not reached"));
+                  return 1;
+                },
+                std::string("ab\x1A\0\r\ncdZ", 9)),
+            0);
+  EXPECT_EQ(Output(), std::string("ab\x1A|\0|\r\ncd|", 11));
+}
+
+TEST_F(ProcessTest, TheScreenDeviceWritesThroughTheConsole) {
+  EXPECT_EQ(Run({"program"},
+                [] {
+                  const FileNumber screen = FreeFileNumber();
+                  OpenFile(ByteString("SCRN:"), screen, kDefaultRecordLength, FileMode::kOutput);
+                  PrintToFile(screen, ByteString("on the screen"));
+                  WriteLine(ByteString("!"));
+                  return 0;
+                }),
+            0);
+  EXPECT_EQ(Output(), "on the screen!\r\n");
 }
 
 TEST_F(ProcessTest, ExhaustedMemoryIsReportedWithStatus255) {
