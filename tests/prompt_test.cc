@@ -128,6 +128,17 @@ TEST_F(TerminalPrompt, NoLeavesTheOutputAsItWas) {
   }
 }
 
+// After Y the input is opened first: when it cannot be, the existing output is not touched.
+TEST_F(TerminalPrompt, YesThenAMissingInputLeavesTheOutputAsItWas) {
+  WriteFile(dir_ / "out", "old text");
+  const Answered run = Answer("missing", "out", {"y"});
+  EXPECT_EQ(run.console,
+            Banner("Lintaro") + Echo("MISSING", "OUT") + kPrompt +
+                Lines({"Y", "", "Can't open input file!", "Error 53: File not found", ""}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadFile(dir_ / "out"), "old text");
+}
+
 // Keys that are not Y or N change nothing: letters (a Cyrillic one too), digits, Enter,
 // Escape, function and cursor keys, and Ctrl-C, which neither answers nor ends the run.
 TEST_F(TerminalPrompt, OtherKeysAreIgnored) {
