@@ -62,7 +62,7 @@ TEST(Failure, AFolderAsOutputCannotBeOpened) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "sub"));
 }
 
-TEST(Failure, AFolderAsInputCannotBeRead) {
+TEST(Failure, AFolderAsInputCannotBeOpened) {
   TempDir dir;
   std::filesystem::create_directory(dir / "sub");
   const RunResult run = RunCommand({FenwoldPath(), "sub", "out.txt"}, {.cwd = dir.path()});
