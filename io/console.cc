@@ -96,10 +96,9 @@ ByteString NextTypedKey(Console& console) {
       case KeyDecoding::Kind::kNeedMore:
         // The rest of a sequence follows within moments; without it the bytes are decided as
         // they stand.
-        if (host::WaitForKeyboard(kSequenceTimeoutMs) && host::ReadKeyboard(console.typed) > 0) {
-          break;
-        }
-        waited = true;
+        const std::size_t before = console.typed.size();
+        if (host::WaitForKeyboard(kSequenceTimeoutMs)) host::ReadKeyboard(console.typed);
+        if (console.typed.size() == before) waited = true;
         break;
     }
   }
@@ -191,7 +190,10 @@ ByteString PollKey() {
     if (!byte) throw EndOfRedirectedInput{};
     return ByteString{*byte};
   }
-  if (console.typed.empty()) host::ReadKeyboard(console.typed);
+  // A terminal that has gone can give no key any more: its end is the end of the input.
+  if (console.typed.empty() && !host::ReadKeyboard(console.typed) && console.typed.empty()) {
+    throw EndOfRedirectedInput{};
+  }
   return NextTypedKey(console);
 }
 

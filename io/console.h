@@ -38,7 +38,8 @@ void WriteConsoleBytes(const ByteString& bytes);
 
 // The next key without waiting: empty when none is waiting, one byte for an ordinary key, two
 // (0 and the PC scan code) for an extended key. With redirected input: the next byte of
-// standard input; at its end (or on a read error) throws EndOfRedirectedInput.
+// standard input; at its end (or on a read error) throws EndOfRedirectedInput. A keyboard whose
+// terminal has gone (hung up, closed) ends the same way, since no key can come any more.
 ByteString PollKey();
 
 // Waits, without using the processor, until PollKey may have a key. Returns at once with

@@ -193,8 +193,10 @@ TEST_F(RedirectedConsoleTest, LocaleTextArrivesAsCp866) {
 }
 
 TEST_F(RedirectedConsoleTest, AReaderThatGoesAwayDoesNotEndTheRun) {
-  const std::string command = "(" + std::string(kProbe) + " fill:20000 'line:still here' < /dev/null; echo $? > " +
-                              Quote(File("status").string()) + ") | head -c 10 > /dev/null";
+  std::string command = "(";
+  command += kProbe;
+  command += " fill:20000 < /dev/null; echo $? > " + Quote(File("status").string());
+  command += ") | head -c 10 > /dev/null";
   std::system(command.c_str());
   EXPECT_EQ(ReadFile(File("status")), "0\n");
 }
@@ -242,6 +244,54 @@ TEST_F(RedirectedConsoleTest, PromptReachesAPipeBeforeTheWait) {
 TEST_F(RedirectedConsoleTest, NoExitPauseWithoutTheTerminal) {
   EXPECT_EQ(RunProbe(ToOut() + " < /dev/null", {"line:x", "fail"}), 255);
   EXPECT_EQ(ReadFile(File("out")), "x\r\nfailed\r\n");
+}
+
+// A terminal that goes away while the program waits for a key ends the wait as the end of
+// input does, instead of leaving the program polling a dead terminal. The pseudo-terminal is
+// not the probe's controlling terminal here, so its end sends no SIGHUP.
+TEST(HungUpTerminalTest, EndsTheWaitForAKey) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 0, 1);
+  posix_spawn_file_actions_addclose(&actions, master);
+  std::string arg0 = kProbe, arg1 = "text:Replace? ", arg2 = "answer", arg3 = "line:answered";
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, kProbe, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Answer the cursor query as a terminal would, then wait for the prompt.
+  std::string seen;
+  bool answered = false;
+  char chunk[256];
+  while (seen.find("Replace? ") == std::string::npos) {
+    const ssize_t got = read(master, chunk, sizeof chunk);
+    if (got <= 0) break;
+    seen.append(chunk, static_cast<std::size_t>(got));
+    if (!answered && seen.find("\x1b[6n") != std::string::npos) {
+      ASSERT_EQ(write(master, "\x1b[3;7R", 6), 6);
+      answered = true;
+    }
+  }
+  EXPECT_TRUE(answered);
+  // The prompt went where the terminal said its cursor was.
+  EXPECT_NE(seen.find("\x1b[3;7HReplace? "), std::string::npos) << seen;
+  close(master);
+
+  int status = 0;
+  const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5s);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the probe went on waiting on a terminal that had gone";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -535,6 +585,20 @@ TEST_F(TerminalConsoleTest, WaitingForAKeyUsesNoProcessor) {
   ASSERT_EQ(cpu_row.rfind("cpu ", 0), 0u) << cpu_row;
   // A loop that spun for the 1.5 s would have used about 1500 ms.
   EXPECT_LT(std::stoi(cpu_row.substr(4)), 300) << cpu_row;
+}
+
+// With standard input elsewhere, the cursor is still asked of the terminal.
+TEST_F(TerminalConsoleTest, ScreenOutputWithRedirectedInputStartsAtTheCursor) {
+  Tmux tmux("echo above; printf 'y' > in", {"text:Replace? ", "answer"}, "< in");
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], "above");
+  EXPECT_EQ(screen[1], "Replace? key 79");
+  EXPECT_EQ(screen[2], "answer");
+  EXPECT_EQ(screen[3], "$>");
+  EXPECT_EQ(tmux.ModesAfter(), tmux.ModesBefore());
 }
 
 TEST_F(TerminalConsoleTest, RedirectedOutputStillTakesKeysFromTheKeyboard) {

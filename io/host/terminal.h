@@ -54,8 +54,9 @@ struct Position {
 std::optional<Position> QueryCursor(int timeout_ms, std::string& typed_ahead);
 
 // Appends the bytes waiting on the keyboard (raw-mode standard input) to `bytes`, without
-// waiting. Returns how many came.
-std::size_t ReadKeyboard(std::string& bytes);
+// waiting. False when the terminal has gone (hung up or closed), so that no key can come any
+// more; the bytes that came before are still appended.
+bool ReadKeyboard(std::string& bytes);
 
 // Waits until the keyboard has bytes, up to `timeout_ms` (-1: without limit), without using
 // the processor. True when bytes are waiting (or the terminal has gone).

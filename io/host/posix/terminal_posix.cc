@@ -222,16 +222,23 @@ std::optional<Position> QueryCursor(int timeout_ms, std::string& typed_ahead) {
   return position;
 }
 
-std::size_t ReadKeyboard(std::string& bytes) {
-  std::size_t total = 0;
+bool ReadKeyboard(std::string& bytes) {
   for (;;) {
     char chunk[256];
     const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return total;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-    total += static_cast<std::size_t>(got);
-    if (static_cast<std::size_t>(got) < sizeof chunk) return total;
+    if (got > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(got));
+      if (static_cast<std::size_t>(got) == sizeof chunk) continue;
+      return true;
+    }
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    // In raw mode a read of nothing means no key waiting, and also a terminal that has hung up.
+    pollfd state{STDIN_FILENO, POLLIN, 0};
+    if (poll(&state, 1, 0) < 0) return true;
+    return (state.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
   }
 }
 
