@@ -263,7 +263,7 @@ void SetExitText(std::string_view bytes) {
   const int inactive = 1 - exit_text_active.load();
   ExitText& text = exit_texts[inactive];
   text.size = std::min(bytes.size(), kMaxExitText);
-  std::memcpy(text.bytes, bytes.data(), text.size);
+  if (text.size > 0) std::memcpy(text.bytes, bytes.data(), text.size);
   exit_text_active.store(inactive);
 }
 
