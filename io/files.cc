@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -399,12 +400,22 @@ void PrintToFile(FileNumber number, const ByteString& text) {
   if (record.target == Target::kConsole) return WriteConsoleBytes(text);
 
   if (record.IsCharacterDevice()) {
-    // A buffer of one byte: each byte is written at once; 0x1A is not written.
-    for (const std::uint8_t byte : text.bytes()) {
-      if (byte == kEndOfText) continue;
-      record.buffer[0] = byte;
-      record.index = 1;
-      WriteOutOrFail(number, record);
+    // Nothing waits: the print reaches the device whole by its end, without its 0x1A bytes.
+    // The runs between them are written straight from the text; a write per byte made a copy
+    // of 256 MiB to /dev/null take 72 s instead of 0.2 s.
+    std::span<const std::uint8_t> rest = text.bytes();
+    while (!rest.empty()) {
+      const void* stop = std::memchr(rest.data(), kEndOfText, rest.size());
+      const std::size_t run =
+          stop == nullptr ? rest.size()
+                          : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) -
+                                                     rest.data());
+      if (run > 0) {
+        const host::Status written = host::Write(record.handle, rest.data(), run);
+        if (!written.ok) FailWrite(number, written.failure);
+        record.host_bytes += static_cast<std::int64_t>(run);
+      }
+      rest = rest.subspan(std::min(run + 1, rest.size()));
     }
     return;
   }

@@ -40,8 +40,8 @@ FileNumber FreeFileNumber();
 // all; character devices are exempt. The host's refusals map to codes by InputOpenErrorCode
 // and OutputOpenErrorCode (io/errors.h).
 //
-// The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO, one byte for
-// a character device.
+// The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
+// device is read one byte at a time and keeps no printed bytes waiting.
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length,
               FileMode mode);
 
@@ -81,7 +81,8 @@ void ProbeFile(const ByteString& name);
 
 // Writes `text` to the file, with no line end: a disk file keeps the bytes in its buffer until
 // it is full (a print of a bufferful or more is then written straight from `text`); a
-// character device writes each byte at once and drops 0x1A. 52, 54 on an input. A failed write
+// character device gets the whole print by its end, without its 0x1A bytes, written straight
+// from `text`. 52, 54 on an input. A failed write
 // maps by WriteErrorCode (io/errors.h); on a full disk the file is closed at once and its
 // number freed.
 void PrintToFile(FileNumber number, const ByteString& text);
