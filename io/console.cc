@@ -18,8 +18,10 @@ namespace {
 // terminal does not tell its own.
 constexpr int kDefaultWidth = 80;
 constexpr int kDefaultRows = 25;
-// How long the terminal may take to report its cursor at the start.
-constexpr int kCursorReportTimeoutMs = 150;
+// How long the terminal may take to report its cursor at the start. Terminals answer within a
+// few milliseconds; the margin is for a loaded machine, since a late answer would put the
+// output on the wrong row.
+constexpr int kCursorReportTimeoutMs = 500;
 // How long the rest of an escape sequence may take to follow its first bytes.
 constexpr int kSequenceTimeoutMs = 30;
 // The pause before the exit pause takes its key, so that a key already on its way when the
@@ -122,6 +124,7 @@ void ConsoleInit() {
     console.glyphs = LocaleGlyphs();
     int width = kDefaultWidth;
     int rows = kDefaultRows;
+    // The window needs two rows at least above the bottom row to scroll.
     if (const std::optional<host::Size> size = host::OutputTerminalSize();
         size && size->rows >= 3) {
       width = size->columns;

@@ -639,9 +639,13 @@ TEST_F(TerminalConsoleTest, ExitPauseAfterAnUnguardedFailure) {
   EXPECT_EQ(screen[1], "failed");
   EXPECT_EQ(screen[2], "");
   EXPECT_EQ(screen[3], "Press any key to return to system");
-  std::this_thread::sleep_for(400ms);  // past the pause's delay
-  EXPECT_FALSE(fs::exists(tmux.dir() / "status"));
-  tmux.SendKeys("x");
+  std::this_thread::sleep_for(400ms);
+  EXPECT_FALSE(fs::exists(tmux.dir() / "status"));  // waiting for its key
+  // A key typed during the pause's first moments is discarded; type until one is taken.
+  for (int attempt = 0; attempt < 20 && !fs::exists(tmux.dir() / "status"); ++attempt) {
+    tmux.SendKeys("x");
+    WaitUntil([&] { return fs::exists(tmux.dir() / "status"); }, 500ms);
+  }
   ASSERT_EQ(tmux.WaitForEnd(), 255);
   ASSERT_TRUE(tmux.WaitForMark());
   EXPECT_EQ(tmux.Screen()[4], "$>");
