@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -344,7 +346,33 @@ TEST_F(PosixFilesTest, AnOpenSocketNameIsADeviceThatIsNotThere) {
   const std::filesystem::path socket = dir_.path() / "socket";
   ASSERT_EQ(::mknod(socket.c_str(), S_IFSOCK | 0600, 0), 0);
   EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kInput); }), 68);  // ENXIO
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kOutput); }), 67);  // any other
   EXPECT_EQ(CodeOf([&] { ProbeFile(NameOf(socket)); }), 0);
+  EXPECT_EQ(CodeOf([&] { ProbeFile(ByteString("/dev/null")); }), 0);
+  EXPECT_EQ(FreeFileNumber(), 1);
+}
+
+TEST_F(PosixFilesTest, AnImmutableFileRefusesOutputEvenToRoot) {
+  const std::filesystem::path path = dir_.path() / "immutable";
+  WriteWholeFile(path, ByteString("keep"));
+  const int descriptor = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(descriptor, 0);
+  int flags = 0;
+  bool made = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+  if (made) {
+    flags |= FS_IMMUTABLE_FL;
+    made = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  if (!made) {
+    ::close(descriptor);
+    GTEST_SKIP() << "files cannot be made immutable here";
+  }
+  const ErrorCode code = CodeOf([&] { Open(NameOf(path), FileMode::kOutput); });
+  flags &= ~FS_IMMUTABLE_FL;
+  ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+  ::close(descriptor);
+  EXPECT_EQ(code, 75);  // EPERM
+  EXPECT_EQ(ReadWholeFile(path), ByteString("keep"));
 }
 
 TEST_F(PosixFilesTest, TooManyOpenFilesIs67) {
