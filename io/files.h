@@ -45,7 +45,9 @@ FileNumber FreeFileNumber();
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length,
               FileMode mode);
 
-// The length in bytes, 0x1A bytes and what follows them included. An input with no length
+// The length in bytes, 0x1A bytes and what follows them included (of an output: after its
+// waiting bytes are written out, so the cut has happened). 5 on KYBD: and SCRN:, 54 on CONS:,
+// 63 when the host cannot position the file. An input with no length
 // (a pipe, a FIFO, a terminal or another character device) reports kUnknownLength, so that
 // the bytes left after any position stay positive and the input is read until its end.
 std::int64_t FileLength(FileNumber number);
@@ -53,7 +55,8 @@ std::int64_t FileLength(FileNumber number);
 inline constexpr std::int64_t kUnknownLength = std::numeric_limits<std::int64_t>::max();
 
 // True when the next byte is missing or is 0x1A (on a character device: missing). Consumes
-// nothing.
+// nothing, but may read the next bufferful: on a pipe, a FIFO or a terminal it waits until a
+// byte or the end arrives. Fails with 54 on an output, 5 on KYBD: and SCRN:, 54 on CONS:.
 bool AtEndOfFile(FileNumber number);
 
 // The 1-based position of the next byte to be read or written (1 + the bytes handed out or
