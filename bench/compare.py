@@ -156,9 +156,11 @@ class Command:
         self.output = output  # the file the command writes, removed before each run
         self.env = env
 
-    def spawn(self, argv=None):
+    def remove_output(self):
         if self.output and os.path.exists(self.output):
             os.remove(self.output)
+
+    def spawn(self, argv=None):
         actions = [(os.POSIX_SPAWN_OPEN, 0, self.stdin, os.O_RDONLY, 0),
                    (os.POSIX_SPAWN_OPEN, 1, self.stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
                     0o644),
@@ -169,6 +171,7 @@ class Command:
 
     def run(self):
         """Seconds from spawn to exit, and the exit status."""
+        self.remove_output()  # outside the timing: freeing the last run's blocks takes a while
         start = time.perf_counter()
         pid = self.spawn()
         _, status = os.waitpid(pid, 0)
@@ -176,6 +179,7 @@ class Command:
 
     def peak_kib(self, time_tool, work):
         report = os.path.join(work, "time-report")
+        self.remove_output()
         pid = self.spawn([time_tool, "-v", "-o", report] + self.argv)
         os.waitpid(pid, 0)
         with open(report) as f:
@@ -301,8 +305,10 @@ def main():
         print(f"timing {len(jobs)} commands, {pairs} interleaved pairs each ...", flush=True)
         times = {command.name: [] for command, _ in jobs}
         floors = {command.name: [] for command, _ in jobs}
-        for _ in range(pairs):
-            for command, src in jobs:
+        for round_number in range(pairs):
+            # Each round starts one command later, so that no command always follows the same.
+            shift = round_number % len(jobs)
+            for command, src in jobs[shift:] + jobs[:shift]:
                 floors[command.name].append(floor(src).run()[0])
                 times[command.name].append(command.run()[0])
 

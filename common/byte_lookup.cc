@@ -33,11 +33,12 @@ void LookupPlain(ByteMap map, std::span<std::uint8_t> bytes) {
 // half), and the XOR of their answers is wanted to be map[x] ^ x. With D[r] = row r of the map
 // XOR row r of the identity, the shuffled rows are therefore P[r] = D[r] ^ D[r + 1] within
 // each half and P[7] = D[7], P[15] = D[15]: the answers telescope to D[h], and x ^ D[h] is the
-// entry. A row P[r] of zeros adds nothing and is left out: where the map is the identity on a
-// row and on the next, that row costs nothing (Win1251ToCp866 needs 8 of the 16 rows, all in
-// the upper half; Cp866ToWin1251 10). The rows are built from the map at every call (a few
-// dozen instructions against the 3 per row and vector of the lookup), so the result follows
-// the map as it stands.
+// entry. A row P[r] of zeros adds nothing and is left out: a row whose D equals the next one's
+// in its half (or is zero, for the last row of a half) costs nothing, such as runs of identity
+// rows and runs of letter rows moved by one common offset (Win1251ToCp866 needs 6 of the 16
+// rows, Cp866ToWin1251 8). The rows are built from the map at every call (a few dozen
+// instructions against the 3 per row and vector of the lookup), so the result follows the map
+// as it stands.
 struct ShuffledRows {
   __m128i rows[16];   // [0, lower_end) look x up, [lower_end, end) look y up
   __m128i lifts[16];  // the saturating addend of each row's index: 16 * (7 - r % 8)
