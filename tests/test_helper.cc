@@ -277,11 +277,16 @@ Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command)
   if (started.status != 0) {
     throw std::runtime_error("tmux new-session: " + started.err);
   }
+  std::string socket_path = Tmux({"display", "-p", "#{socket_path}"});
+  if (socket_path.ends_with('\n')) socket_path.pop_back();
+  socket_path_ = socket_path;
 }
 
 Terminal::~Terminal() {
   RunCommand({"tmux", "-L", socket_, "kill-server"});
+  // The server leaves its socket behind.
   std::error_code ignored;
+  if (!socket_path_.empty()) std::filesystem::remove(socket_path_, ignored);
   std::filesystem::remove(status_path_, ignored);
 }
 

@@ -98,6 +98,7 @@ class Terminal final {
   std::string Tmux(std::vector<std::string> args);
 
   std::string socket_;
+  std::filesystem::path socket_path_;
   std::filesystem::path status_path_;
 };
 
