@@ -140,9 +140,9 @@ TEST_F(RedirectedConsoleTest, LineFitRule) {
   const std::string forty(39, 'f');
   const std::string fifty(50, 'F');
   ASSERT_EQ(RunProbe(ToOut() + " < /dev/null",
-                     {"line:" + hundred,                  // one line of 100 at column 1
-                      "text:" + prompt + " ", "line:Y",   // the answer after the prompt
-                      "text:" + forty, "text:" + fifty,   // 50 at column 40: a line end first
+                     {"line:" + hundred,                 // one line of 100 at column 1
+                      "text:" + prompt + " ", "line:Y",  // the answer after the prompt
+                      "text:" + forty, "text:" + fifty,  // 50 at column 40: a line end first
                       "text:\\t", "text:" + std::string(64, 't'),  // 64 at column 57: too long
                       "text:" + std::string(41, 'e')}),  // 41 more would end at 146: new line
             0);
@@ -188,8 +188,7 @@ TEST_F(RedirectedConsoleTest, LocaleTextArrivesAsCp866) {
                                         "locale:bad \xff byte", "locale:cut \xd0"}) +
                               " < /dev/null " + ToOut();
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(ReadFile(File("out")),
-            "\x98\xa0\xa3 ?.txt\r\nbad ? byte\r\ncut ?\r\n");
+  EXPECT_EQ(ReadFile(File("out")), "\x98\xa0\xa3 ?.txt\r\nbad ? byte\r\ncut ?\r\n");
 }
 
 TEST_F(RedirectedConsoleTest, AReaderThatGoesAwayDoesNotEndTheRun) {
@@ -399,8 +398,7 @@ class TerminalConsoleTest : public ::testing::Test {
 
 // Prints "line 1" to "line N" on the first N rows, leaving the cursor on row N + 1.
 std::string NumberedLines(int count) {
-  return "i=1; while [ $i -le " + std::to_string(count) +
-         " ]; do echo line $i; i=$((i+1)); done";
+  return "i=1; while [ $i -le " + std::to_string(count) + " ]; do echo line $i; i=$((i+1)); done";
 }
 
 // Glyphs as UTF-8, for the screen that tmux shows.
@@ -557,8 +555,8 @@ TEST_F(TerminalConsoleTest, CtrlCFunctionAndEscapeKeysNeverAnswer) {
   ASSERT_TRUE(tmux.WaitForMark());
   const std::vector<std::string> screen = tmux.Screen();
   const std::vector<std::string> expected = {
-      "Replace? key 03", "key 00 3B", "key 00 48", "key 00 31", "key 00 15", "key 1B", "key 08",
-      "key 0D",          "key 79",    "answer",    "still running", "$>"};
+      "Replace? key 03", "key 00 3B", "key 00 48", "key 00 31", "key 00 15",     "key 1B",
+      "key 08",          "key 0D",    "key 79",    "answer",    "still running", "$>"};
   for (std::size_t row = 0; row < expected.size(); ++row) EXPECT_EQ(screen[row], expected[row]);
 }
 
@@ -611,8 +609,7 @@ TEST_F(TerminalConsoleTest, RedirectedOutputStillTakesKeysFromTheKeyboard) {
   EXPECT_EQ(tmux.ModesAfter(), tmux.ModesBefore());
 }
 
-class TerminalSignalTest : public TerminalConsoleTest,
-                           public ::testing::WithParamInterface<int> {};
+class TerminalSignalTest : public TerminalConsoleTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TerminalSignalTest, EndsTheRunWithTheTerminalRestored) {
   Tmux tmux("", {"line:working", "text:Replace? ", "answer"});

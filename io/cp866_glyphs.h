@@ -13,6 +13,7 @@ namespace io {
 // drawing, blocks and the few signs at the end (0xFF is the no-break space).
 //
 // Rows of sixteen; each row's comment is its first byte.
+// clang-format off
 inline constexpr std::array<char16_t, 256> kCp866Glyphs = {{
     /* 0x00 */ 0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
                0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -47,35 +48,42 @@ inline constexpr std::array<char16_t, 256> kCp866Glyphs = {{
     /* 0xF0 */ 0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
                0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 }};
+// clang-format on
 
-static_assert([] {
-  for (int byte = 0x20; byte < 0x7F; ++byte) {
-    if (kCp866Glyphs[static_cast<std::size_t>(byte)] != byte) return false;
-  }
-  return true;
-}(), "0x20 to 0x7E are ASCII");
+static_assert(
+    [] {
+      for (int byte = 0x20; byte < 0x7F; ++byte) {
+        if (kCp866Glyphs[static_cast<std::size_t>(byte)] != byte) return false;
+      }
+      return true;
+    }(),
+    "0x20 to 0x7E are ASCII");
 
-static_assert([] {
-  // The 32 capitals in order, the 16 small letters up to pe, then the 16 from er.
-  for (int i = 0; i < 32; ++i) {
-    if (kCp866Glyphs[static_cast<std::size_t>(0x80 + i)] != 0x0410 + i) return false;
-  }
-  for (int i = 0; i < 16; ++i) {
-    if (kCp866Glyphs[static_cast<std::size_t>(0xA0 + i)] != 0x0430 + i) return false;
-    if (kCp866Glyphs[static_cast<std::size_t>(0xE0 + i)] != 0x0440 + i) return false;
-  }
-  return true;
-}(), "the Cyrillic alphabet of 0x80 to 0xAF and 0xE0 to 0xEF");
+static_assert(
+    [] {
+      // The 32 capitals in order, the 16 small letters up to pe, then the 16 from er.
+      for (int i = 0; i < 32; ++i) {
+        if (kCp866Glyphs[static_cast<std::size_t>(0x80 + i)] != 0x0410 + i) return false;
+      }
+      for (int i = 0; i < 16; ++i) {
+        if (kCp866Glyphs[static_cast<std::size_t>(0xA0 + i)] != 0x0430 + i) return false;
+        if (kCp866Glyphs[static_cast<std::size_t>(0xE0 + i)] != 0x0440 + i) return false;
+      }
+      return true;
+    }(),
+    "the Cyrillic alphabet of 0x80 to 0xAF and 0xE0 to 0xEF");
 
-static_assert([] {
-  for (std::size_t a = 1; a < 256; ++a) {
-    if (kCp866Glyphs[a] < 0x20) return false;  // every picture is printable
-    for (std::size_t b = a + 1; b < 256; ++b) {
-      if (kCp866Glyphs[a] == kCp866Glyphs[b]) return false;
-    }
-  }
-  return true;
-}(), "bytes 0x01 to 0xFF show 255 different printable glyphs");
+static_assert(
+    [] {
+      for (std::size_t a = 1; a < 256; ++a) {
+        if (kCp866Glyphs[a] < 0x20) return false;  // every picture is printable
+        for (std::size_t b = a + 1; b < 256; ++b) {
+          if (kCp866Glyphs[a] == kCp866Glyphs[b]) return false;
+        }
+      }
+      return true;
+    }(),
+    "bytes 0x01 to 0xFF show 255 different printable glyphs");
 
 // The byte of cp866 proper (0x00 to 0x7F as ASCII, 0x80 to 0xFF as above) whose glyph is
 // `code_point`, for text and keys that arrive in the locale's charset. Nothing when cp866

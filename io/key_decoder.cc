@@ -14,13 +14,16 @@ constexpr std::size_t kLongestSequence = 32;
 
 // The keys that arrive as escape sequences, with their PC scan codes plain and with each
 // modifier (as the enhanced keyboard reports them; Shift leaves the cursor keys unchanged).
+// clang-format off
 enum class Named { kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kUp, kDown,
                    kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete, kBackTab };
+// clang-format on
 
 struct ScanCodes {
   std::uint8_t plain, shift, ctrl, alt;
 };
 
+// clang-format off
 constexpr std::array<ScanCodes, 23> kScanCodes = {{
     //  plain shift ctrl  alt
     {0x3B, 0x54, 0x5E, 0x68},  // F1
@@ -47,10 +50,12 @@ constexpr std::array<ScanCodes, 23> kScanCodes = {{
     {0x53, 0x53, 0x93, 0xA3},  // Delete
     {0x0F, 0x0F, 0x94, 0xA5},  // Shift+Tab (Tab with Ctrl, Alt)
 }};
+// clang-format on
 static_assert(kScanCodes.size() == static_cast<std::size_t>(Named::kBackTab) + 1);
 
 // Alt with an ASCII key: the scan code of the key (US layout; a shifted character has the scan
 // code of its key). 0: no Alt key. Rows of sixteen; each row's comment is its first byte.
+// clang-format off
 constexpr std::array<std::uint8_t, 128> kAltScanCodes = {{
     /* 0x00 */ 0, 0, 0, 0, 0, 0, 0, 0, 0x0E, 0xA5, 0, 0, 0, 0x1C, 0, 0,
     /* 0x10 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -61,6 +66,7 @@ constexpr std::array<std::uint8_t, 128> kAltScanCodes = {{
     /* 0x60 */ 0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
     /* 0x70 */ 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29, 0x0E,
 }};
+// clang-format on
 
 KeyDecoding Key(std::size_t length, ByteString key) {
   return {KeyDecoding::Kind::kKey, length, std::move(key)};
@@ -89,6 +95,7 @@ KeyDecoding NamedKey(std::size_t length, Named named, int modifier, bool alt) {
   return Key(length, {0, code});
 }
 
+// clang-format off
 std::optional<Named> KeyOfFinal(std::uint8_t final_byte) {
   switch (final_byte) {
     case 'A': return Named::kUp;
@@ -130,6 +137,7 @@ std::optional<Named> KeyOfNumber(int number) {
     default: return std::nullopt;
   }
 }
+// clang-format on
 
 // ESC [ ... : parameters (0x30-0x3F), intermediates (0x20-0x2F), a final byte (0x40-0x7E).
 // `bytes` starts with the ESC; `alt` when an ESC came before it.
@@ -144,7 +152,7 @@ KeyDecoding DecodeCsi(std::span<const std::uint8_t> bytes, bool more_may_come, b
     return NoKey(4);
   }
   int numbers[2] = {0, 0};
-  int count = 0;  // numbers started
+  int count = 0;      // numbers started
   bool plain = true;  // only digits and semicolons so far
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const std::uint8_t byte = bytes[i];

@@ -48,6 +48,7 @@ void ExpectCases(std::span<const KeyCase> cases, bool more_may_come) {
 
 // Complete keys, each possibly followed by the next key's bytes.
 TEST_F(KeyDecoderTest, KeysOfTheirOwn) {
+  // clang-format off
   const KeyCase cases[] = {
       {"y", Kind::kKey, 1, ByteString("y")},
       {"yn", Kind::kKey, 1, ByteString("y")},
@@ -73,10 +74,12 @@ TEST_F(KeyDecoderTest, KeysOfTheirOwn) {
       {"\xff", Kind::kNoKey, 1, {}},
       {"\x80y", Kind::kNoKey, 1, {}},
   };
+  // clang-format on
   ExpectCases(cases, /*more_may_come=*/true);
 }
 
 TEST_F(KeyDecoderTest, EscapeSequencesOfNamedKeys) {
+  // clang-format off
   const KeyCase cases[] = {
       // Function keys: xterm, VT220, the Linux console.
       {"\x1bOP", Kind::kKey, 3, {0, 0x3B}},      {"\x1bOQ", Kind::kKey, 3, {0, 0x3C}},
@@ -114,24 +117,28 @@ TEST_F(KeyDecoderTest, EscapeSequencesOfNamedKeys) {
       // The next key's bytes stay for the next call.
       {"\x1b[Ay", Kind::kKey, 3, {0, 0x48}},     {"\x1bOP\x1bOQ", Kind::kKey, 3, {0, 0x3B}},
   };
+  // clang-format on
   ExpectCases(cases, /*more_may_come=*/true);
 }
 
 TEST_F(KeyDecoderTest, AltWithACharacter) {
+  // clang-format off
   const KeyCase cases[] = {
       {"\x1bn", Kind::kKey, 2, {0, 0x31}},   {"\x1bN", Kind::kKey, 2, {0, 0x31}},
       {"\x1by", Kind::kKey, 2, {0, 0x15}},   {"\x1bq", Kind::kKey, 2, {0, 0x10}},
-      {"\x1bm", Kind::kKey, 2, {0, 0x32}},   {"\x1b" "1", Kind::kKey, 2, {0, 0x78}},
-      {"\x1b" "0", Kind::kKey, 2, {0, 0x81}}, {"\x1b=", Kind::kKey, 2, {0, 0x83}},
+      {"\x1bm", Kind::kKey, 2, {0, 0x32}},   {"\0331", Kind::kKey, 2, {0, 0x78}},
+      {"\0330", Kind::kKey, 2, {0, 0x81}}, {"\x1b=", Kind::kKey, 2, {0, 0x83}},
       {"\x1b\r", Kind::kKey, 2, {0, 0x1C}},  {"\x1b\x7f", Kind::kKey, 2, {0, 0x0E}},
       {"\x1b\t", Kind::kKey, 2, {0, 0xA5}},  {"\x1b/", Kind::kKey, 2, {0, 0x35}},
       {"\x1b ", Kind::kNoKey, 2, {}},        {"\x1b\x03", Kind::kNoKey, 2, {}},
       {"\x1b\xd0\xa8", Kind::kNoKey, 3, {}},  // Alt with a letter outside ASCII
   };
+  // clang-format on
   ExpectCases(cases, /*more_may_come=*/true);
 }
 
 TEST_F(KeyDecoderTest, UnknownSequencesAreEatenWhole) {
+  // clang-format off
   const KeyCase cases[] = {
       {"\x1b[99~", Kind::kNoKey, 5, {}},      {"\x1b[E", Kind::kNoKey, 3, {}},
       {"\x1b[200~", Kind::kNoKey, 6, {}},     // start of a paste
@@ -144,20 +151,24 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreEatenWhole) {
       // A byte that cannot be in a sequence ends it unfinished; it stays for the next key.
       {"\x1b[1\x03", Kind::kNoKey, 3, {}},   {"\x1bO\r", Kind::kNoKey, 2, {}},
   };
+  // clang-format on
   ExpectCases(cases, /*more_may_come=*/true);
 }
 
 // A key whose bytes came only in part: wait for the rest while more may come; decide as it
 // stands when nothing more is coming.
 TEST_F(KeyDecoderTest, KeysSplitAcrossReads) {
+  // clang-format off
   const std::string_view starts[] = {"\x1b",      "\x1b[",   "\x1bO",   "\x1b[1",   "\x1b[1;",
                                      "\x1b[1;5",  "\x1b[15", "\x1b[[",  "\x1b\x1b", "\x1b\x1b[",
                                      "\x1bO2",    "\xd0",    "\xe2\x95", "\x1b\xd0"};
+  // clang-format on
   for (const std::string_view start : starts) {
     const KeyDecoding decoded = Decode(start, /*more_may_come=*/true);
     EXPECT_EQ(decoded.kind, Kind::kNeedMore) << ::testing::PrintToString(ByteString(start));
     EXPECT_EQ(decoded.length, 0u) << ::testing::PrintToString(ByteString(start));
   }
+  // clang-format off
   const KeyCase silent[] = {
       {"\x1b", Kind::kKey, 1, {27}},            // a lone Esc
       {"\x1b\x1b", Kind::kKey, 2, {0, 0x01}},   // Alt+Esc
@@ -166,17 +177,20 @@ TEST_F(KeyDecoderTest, KeysSplitAcrossReads) {
       {"\x1b\x1b[", Kind::kNoKey, 3, {}},       {"\xd0", Kind::kNoKey, 1, {}},
       {"\xe2\x95", Kind::kNoKey, 2, {}},
   };
+  // clang-format on
   ExpectCases(silent, /*more_may_come=*/false);
 }
 
 // Every way of cutting each sequence into two reads gives the same single key, and no byte of
 // it is ever a key of its own.
 TEST_F(KeyDecoderTest, EveryCutOfASequenceGivesTheSameKey) {
+  // clang-format off
   const std::pair<std::string_view, ByteString> keys[] = {
       {"\x1bOP", {0, 0x3B}},       {"\x1b[24;5~", {0, 0x8A}}, {"\x1b[1;3A", {0, 0x98}},
       {"\x1b\x1b[B", {0, 0xA0}},   {"\x1b[[C", {0, 0x3D}},    {"\x1bn", {0, 0x31}},
       {"\xd0\xa8", {0x98}},        {"\xe2\x95\xac", {0xCE}},
   };
+  // clang-format on
   for (const auto& [sequence, key] : keys) {
     for (std::size_t cut = 1; cut < sequence.size(); ++cut) {
       std::string typed(sequence.substr(0, cut));

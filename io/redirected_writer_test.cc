@@ -16,15 +16,24 @@ struct ByteCase {
 
 TEST(RedirectedWriterTest, ByteTable) {
   const ByteCase cases[] = {
-      {"", '\n', "\r\n", 1},         {"abc", '\n', "\r\n", 1},
-      {"", '\r', "\r\n", 1},         {"abc", '\r', "\r\n", 1},
-      {"abc", '\v', "\v", 1},        {"abc", '\f', "\f", 1},
-      {"", '\t', "\t", 9},           {"abcdefg", '\t', "\t", 9},
-      {"abcdefgh", '\t', "\t", 17},  {"abcdefghijklmnop", '\t', "\t", 25},
-      {"", 'x', "x", 2},             {"", 0x00, std::string(1, '\0'), 2},
-      {"", 0x07, "\a", 2},           {"", 0x08, "\b", 2},
-      {"", 0x1B, "\x1b", 2},         {"", 0x1C, "\x1c", 2},
-      {"", 0x7F, "\x7f", 2},         {"", 0x98, "\x98", 2},
+      {"", '\n', "\r\n", 1},
+      {"abc", '\n', "\r\n", 1},
+      {"", '\r', "\r\n", 1},
+      {"abc", '\r', "\r\n", 1},
+      {"abc", '\v', "\v", 1},
+      {"abc", '\f', "\f", 1},
+      {"", '\t', "\t", 9},
+      {"abcdefg", '\t', "\t", 9},
+      {"abcdefgh", '\t', "\t", 17},
+      {"abcdefghijklmnop", '\t', "\t", 25},
+      {"", 'x', "x", 2},
+      {"", 0x00, std::string(1, '\0'), 2},
+      {"", 0x07, "\a", 2},
+      {"", 0x08, "\b", 2},
+      {"", 0x1B, "\x1b", 2},
+      {"", 0x1C, "\x1c", 2},
+      {"", 0x7F, "\x7f", 2},
+      {"", 0x98, "\x98", 2},
       {"", 0xFF, "\xff", 2},
   };
   for (const ByteCase& c : cases) {
@@ -45,7 +54,8 @@ TEST(RedirectedWriterTest, EveryByteOtherThanLineEndsPassesUnchanged) {
   std::string expected;
   for (int byte = 0; byte < 256; ++byte) {
     writer.Put(static_cast<std::uint8_t>(byte), out);
-    expected += byte == '\n' || byte == '\r' ? std::string("\r\n") : std::string(1, static_cast<char>(byte));
+    expected += byte == '\n' || byte == '\r' ? std::string("\r\n")
+                                             : std::string(1, static_cast<char>(byte));
   }
   EXPECT_EQ(out, expected);
 }

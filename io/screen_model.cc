@@ -7,14 +7,14 @@ namespace io {
 namespace {
 
 // The terminal sequences, all ECMA-48 or DEC VT:
-constexpr char kHideCursor[] = "\x1b[?25l";     // DECTCEM off
-constexpr char kShowCursor[] = "\x1b[?25h";     // DECTCEM on
-constexpr char kWrapOff[] = "\x1b[?7l";         // DECAWM off
-constexpr char kWrapOn[] = "\x1b[?7h";          // DECAWM on
+constexpr char kHideCursor[] = "\x1b[?25l";            // DECTCEM off
+constexpr char kShowCursor[] = "\x1b[?25h";            // DECTCEM on
+constexpr char kWrapOff[] = "\x1b[?7l";                // DECAWM off
+constexpr char kWrapOn[] = "\x1b[?7h";                 // DECAWM on
 constexpr char kLightGreyOnBlack[] = "\x1b[0;37;40m";  // SGR
 constexpr char kDefaultAttributes[] = "\x1b[0m";       // SGR
 constexpr char kWholeScreenRegion[] = "\x1b[r";        // DECSTBM, homes the cursor
-constexpr char kIndex[] = "\x1b" "D";                  // IND: down, scrolling at the bottom margin
+constexpr char kIndex[] = "\033D";                     // IND: down, scrolling at the bottom margin
 constexpr char kEraseLine[] = "\x1b[2K";               // EL, in the current background
 constexpr char kBell[] = "\a";
 

@@ -43,9 +43,7 @@ class ScreenModelTest : public ::testing::Test {
     return text;
   }
 
-  std::pair<int, int> Cursor() const {
-    return {screen_->cursor_row(), screen_->cursor_column()};
-  }
+  std::pair<int, int> Cursor() const { return {screen_->cursor_row(), screen_->cursor_column()}; }
 
   std::optional<ScreenModel> screen_;
   std::string out_;
@@ -94,7 +92,7 @@ TEST_F(ScreenModelTest, StartOnTheBottomRowScrollsTheWindowFirst) {
   EXPECT_EQ(Cursor(), std::make_pair(kRows - 1, 2));
   EXPECT_EQ(Row(kRows - 1), "a         ");
   EXPECT_EQ(Row(kRows), "          ");
-  EXPECT_NE(out_.find("\x1b" "D"), std::string::npos);  // the scroll itself
+  EXPECT_NE(out_.find("\033D"), std::string::npos);  // the scroll itself
 }
 
 TEST_F(ScreenModelTest, StartOnRowOneKeepsThePlace) {
@@ -133,10 +131,10 @@ struct MoveCase {
 
 TEST_F(ScreenModelTest, CursorMovesStayInTheWindow) {
   const MoveCase cases[] = {
-      {2, 5, 28, 2, 6},       {2, 10, 28, 2, 10},  // right; not past column W
-      {2, 5, 29, 2, 4},       {2, 1, 29, 2, 1},    // left; not before column 1
-      {2, 5, 30, 1, 5},       {1, 5, 30, 1, 5},    // up; not above row 1
-      {2, 5, 31, 3, 5},       {4, 5, 31, 4, 5},    // down; not onto the bottom row
+      {2, 5, 28, 2, 6}, {2, 10, 28, 2, 10},  // right; not past column W
+      {2, 5, 29, 2, 4}, {2, 1, 29, 2, 1},    // left; not before column 1
+      {2, 5, 30, 1, 5}, {1, 5, 30, 1, 5},    // up; not above row 1
+      {2, 5, 31, 3, 5}, {4, 5, 31, 4, 5},    // down; not onto the bottom row
   };
   for (const MoveCase& c : cases) {
     Start(1, 1);
@@ -164,8 +162,8 @@ struct TabCase {
 };
 
 TEST(ScreenModelTabTest, SpacesToTheNextStop) {
-  const TabCase cases[] = {{1, 9, 8}, {2, 9, 7}, {8, 9, 1}, {9, 17, 8}, {16, 17, 1}, {73, 81, 8},
-                           {80, 81, 1}};
+  const TabCase cases[] = {{1, 9, 8},   {2, 9, 7},   {8, 9, 1},  {9, 17, 8},
+                           {16, 17, 1}, {73, 81, 8}, {80, 81, 1}};
   const ScreenModel::Glyphs& glyphs = TestGlyphs();
   for (const TabCase& c : cases) {
     ScreenModel screen(80, 25, 1, c.column, glyphs);
@@ -236,7 +234,8 @@ TEST_F(ScreenModelTest, ExitSequenceAfterAFullRowStartsTheNextRow) {
   EXPECT_EQ(screen_->ExitSequence(), "\x1b[r\x1b[0m\x1b[?7h\x1b[3;1H\x1b[?25h");
   Start(4, 1);
   Write("0123456789");  // on the window's last row the window scrolls first
-  EXPECT_EQ(screen_->ExitSequence(), "\x1b[4;1H\x1b" "D\x1b[r\x1b[0m\x1b[?7h\x1b[4;1H\x1b[?25h");
+  EXPECT_EQ(screen_->ExitSequence(),
+            "\x1b[4;1H\033D\x1b[r\x1b[0m\x1b[?7h\x1b[4;1H\x1b[?25h");
 }
 
 }  // namespace

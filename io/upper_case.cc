@@ -1,8 +1,9 @@
+#include "io/upper_case.h"
+
 #include <array>
 #include <cstdint>
 
 #include "io/console.h"
-#include "io/upper_case.h"
 
 namespace io {
 namespace {
@@ -10,7 +11,9 @@ namespace {
 // UpperCase as one lookup per byte: a to z and the pairs' lower bytes mapped, the rest as is.
 constexpr std::array<std::uint8_t, 256> kUpperCaseTable = [] {
   std::array<std::uint8_t, 256> table{};
-  for (int byte = 0; byte < 256; ++byte) table[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(byte);
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    table[byte] = static_cast<std::uint8_t>(byte);
+  }
   for (int byte = 'a'; byte <= 'z'; ++byte) {
     table[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(byte - 0x20);
   }

@@ -25,13 +25,15 @@ inline constexpr std::array<CasePair, 32> kUpperCasePairs = {{
     {0xE7, 0xE8}, {0xEC, 0xED},
 }};
 
-static_assert([] {
-  for (std::size_t i = 0; i < kUpperCasePairs.size(); ++i) {
-    if (kUpperCasePairs[i].lower < 0x80) return false;
-    if (i > 0 && kUpperCasePairs[i - 1].lower >= kUpperCasePairs[i].lower) return false;
-  }
-  return true;
-}(), "UpperCasePairs: lower bytes of 0x80 and more, strictly ascending (so none twice)");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kUpperCasePairs.size(); ++i) {
+        if (kUpperCasePairs[i].lower < 0x80) return false;
+        if (i > 0 && kUpperCasePairs[i - 1].lower >= kUpperCasePairs[i].lower) return false;
+      }
+      return true;
+    }(),
+    "UpperCasePairs: lower bytes of 0x80 and more, strictly ascending (so none twice)");
 
 }  // namespace io
 

@@ -2,7 +2,8 @@
 // the layer as the programs use it, and ends the run as the programs do.
 //
 //   line:T  text:T  screen:T  cons:T   WriteLine, WriteText, WriteScreenBytes, WriteConsoleBytes
-//                                       of T, where \xNN, \a, \t, \n, \v, \f, \r and \\ stand for bytes
+//                                       of T, in which the escapes \xNN, \a, \t, \n, \v, \f,
+//                                       \r and \\ stand for bytes
 //   locale:T                            WriteLine of LocaleTextToCp866(T), T as given
 //   keys:N                              takes N keys, waiting between empty polls, and writes
 //                                       each as a line "key" and its bytes in hex
