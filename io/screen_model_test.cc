@@ -234,8 +234,7 @@ TEST_F(ScreenModelTest, ExitSequenceAfterAFullRowStartsTheNextRow) {
   EXPECT_EQ(screen_->ExitSequence(), "\x1b[r\x1b[0m\x1b[?7h\x1b[3;1H\x1b[?25h");
   Start(4, 1);
   Write("0123456789");  // on the window's last row the window scrolls first
-  EXPECT_EQ(screen_->ExitSequence(),
-            "\x1b[4;1H\033D\x1b[r\x1b[0m\x1b[?7h\x1b[4;1H\x1b[?25h");
+  EXPECT_EQ(screen_->ExitSequence(), "\x1b[4;1H\033D\x1b[r\x1b[0m\x1b[?7h\x1b[4;1H\x1b[?25h");
 }
 
 }  // namespace
