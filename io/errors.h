@@ -19,7 +19,8 @@ using ErrorCode = std::int16_t;
 
 ErrorCode CurrentErrorCode();
 
-// Sets the code to 0. For the events of the table above only: a handler's return, the program end.
+// Sets the code to 0. For the events of the table above only: a handler's return, the program
+// end.
 void ClearErrorCode();
 
 // The fixed message text of `code`: empty for 0, "Unprintable error" for a code without a row.
@@ -48,17 +49,24 @@ enum class HostFailure : std::uint8_t {
   kOther,
 };
 
-// The error code of a failed open for input (also of ProbeFile).
+// The error code of a failed open for input (also of ProbeFile): not found 53, path not found
+// 76, no access or a directory 75, too many files 67, a name too long 64, no device 68, the
+// device failed 57, any other 53.
 ErrorCode InputOpenErrorCode(HostFailure failure);
 
-// The error code of a failed open or create for output.
+// The error code of a failed open or create for output: not found (through a link into a
+// missing folder) or path not found 76, no access or a directory 75, read-only or a running
+// program 70, no space (at the create) or too many files 67, a name too long 64, any other 67.
 ErrorCode OutputOpenErrorCode(HostFailure failure);
 
-// The error code of a failed read; `character_device`: the file is one.
+// The error code of a failed read: the device failed 57, any other 75; on a character device
+// always 57.
 ErrorCode ReadErrorCode(HostFailure failure, bool character_device);
 
-// The error code of a failed write-out, cut or close, and whether the file is closed and its
-// number freed at once (the disk is full: nothing more can be written to it).
+// The error code of a failed write-out, cut or close: no space, too big or a short write 61,
+// the device failed or a broken pipe 57, read-only 70, any other 75; on a character device
+// always 57. And whether the file is closed and its number freed at once: after no space, too
+// big or a short write, since nothing more can be written to it.
 struct WriteError {
   ErrorCode code;
   bool closes_file;
