@@ -1,0 +1,117 @@
+// Standard output closed or a pipe nobody reads, and standard input that fails at the prompt:
+// the conversion is unharmed, and nothing is taken for an answer.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/faults/fault_helper.h"
+#include "tests/test_helper.h"
+
+namespace faults {
+namespace {
+
+using e2e::Banner;
+using e2e::Lines;
+using e2e::ReadFile;
+using e2e::TempDir;
+using e2e::WriteFile;
+
+class Streams : public testing::Test {
+ protected:
+  void SetUp() override { WriteFile(dir_ / "in", input_); }
+
+  int Convert(int stdin_fd, int stdout_fd) {
+    Child child({e2e::FenwoldPath(), "in", "out"},
+                {.cwd = dir_.path(), .stdin_fd = stdin_fd, .stdout_fd = stdout_fd});
+    return child.Wait();
+  }
+
+  void ExpectConverted() {
+    EXPECT_EQ(ReadFile(dir_ / "out"), e2e::ToWin1251(input_));
+    EXPECT_EQ(ReadFile(dir_ / "in"), input_);
+  }
+
+  TempDir dir_;
+  const std::string input_ = e2e::SampleBytes(70000);
+};
+
+TEST_F(Streams, ClosedStandardOutput) {
+  const int status = Convert(kDevNull, kClosed);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectConverted();
+}
+
+// With both closed, the files take the lowest descriptors: console text must not reach them.
+TEST_F(Streams, ClosedStandardInputAndOutput) {
+  const int status = Convert(kClosed, kClosed);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectConverted();
+}
+
+TEST_F(Streams, StandardOutputAPipeThatNobodyReads) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  close(pipe_fds[0]);
+  const int status = Convert(kClosed, pipe_fds[1]);
+  close(pipe_fds[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectConverted();
+}
+
+// The reader of standard output goes away after the echo lines, while the program waits for
+// its input (a FIFO): the rest of the run writes into a broken pipe.
+TEST_F(Streams, StandardOutputAPipeThatClosesDuringTheRun) {
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  Child child({e2e::FenwoldPath(), "fifo", "out"}, {.cwd = dir_.path(), .stdin_fd = kClosed});
+  const int feed = OpenFifoForWriting(dir_ / "fifo");
+  ASSERT_GE(feed, 0);
+  ASSERT_TRUE(child.WaitUntilBlockedIn(SYS_read));
+  // Reading nothing more: the test's end of the pipe is closed here.
+  child.CloseCapturedOutput();
+  ASSERT_TRUE(WriteAll(feed, input_));
+  close(feed);
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectConverted();
+}
+
+// Standard input that cannot be read at the replace prompt is no answer: the run ends there,
+// as at the end of redirected input, and the existing output is left as it was.
+class FailingInputAtThePrompt : public testing::TestWithParam<const char*> {};
+
+TEST_P(FailingInputAtThePrompt, EndsTheRunAndChangesNothing) {
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  const std::string kind = GetParam();
+  const int input = kind == "a folder" ? open(dir.path().c_str(), O_RDONLY | O_CLOEXEC)
+                                       : open((dir / "sink").c_str(),
+                                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(input, 0);
+  Child child({e2e::FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .stdin_fd = input});
+  const int status = child.Wait();
+  close(input);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(child.out(), Banner("Lintaro") + Lines({"InFile:  IN", "OutFile: OUT", ""}) +
+                             "Output file exist! Replace? [Y/N] ");
+  EXPECT_EQ(ReadFile(dir / "out"), "old text");
+  EXPECT_EQ(ReadFile(dir / "in"), "new text");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailingInputAtThePrompt,
+                         testing::Values("a folder", "a write-only descriptor"));
+
+}  // namespace
+}  // namespace faults
