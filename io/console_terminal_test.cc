@@ -2,25 +2,29 @@
 // input and output on files and pipes, and on a real pseudo-terminal inside tmux, whose screen,
 // cursor and modes are read back.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "io/locale_text.h"
+#include "io/screen_model.h"
 
 extern char** environ;
 
@@ -654,6 +658,58 @@ TEST_F(TerminalConsoleTest, NoExitPauseWhenTheOutputIsRedirected) {
   ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 255);
   EXPECT_EQ(ReadFile(tmux.dir() / "out"), "report\r\nfailed\r\n");
+}
+
+// The screen model and the terminal agree: a long run of characters and control bytes, written
+// through the layer, leaves on the terminal exactly the cells the model holds.
+TEST_F(TerminalConsoleTest, TheTerminalShowsWhatTheScreenModelHolds) {
+  std::mt19937 engine(20261220);
+  const auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
+  std::string bytes;
+  std::string escaped;
+  for (int i = 0; i < 4000; ++i) {
+    const std::uint32_t pick = random() % 100;
+    std::uint8_t byte = 0;
+    if (pick < 4) {
+      byte = pick < 2 ? '\r' : '\n';
+    } else if (pick < 6) {
+      byte = '\t';
+    } else if (pick < 14) {
+      byte = static_cast<std::uint8_t>(28 + random() % 4);  // cursor moves
+    } else if (pick == 14) {
+      byte = random() % 8 == 0 ? '\f' : '\v';
+    } else if (pick < 20) {
+      byte = static_cast<std::uint8_t>(1 + random() % 31);  // any control byte
+    } else if (pick < 60) {
+      byte = static_cast<std::uint8_t>(0x20 + random() % 0x60);
+    } else {
+      byte = static_cast<std::uint8_t>(0x80 + random() % 0x7F);  // up to 0xFE
+    }
+    bytes += static_cast<char>(byte);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+    escaped += hex;
+  }
+  Tmux tmux("", {"screen:" + escaped, "line:", "line:done", "keys:1"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForScreen("done"));
+  const std::vector<std::string> shown = tmux.Screen();
+
+  ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr ||
+              std::setlocale(LC_CTYPE, "C.utf8") != nullptr);
+  const io::ScreenModel::Glyphs glyphs = io::LocaleGlyphs();
+  std::setlocale(LC_CTYPE, "C");
+  io::ScreenModel model(80, 25, 1, 1, glyphs);
+  std::string ignored;
+  for (const char byte : bytes + "\rdone\r") model.Put(static_cast<std::uint8_t>(byte), ignored);
+  for (int row = 1; row <= 25; ++row) {
+    std::string expected;
+    for (int column = 1; column <= 80; ++column) expected += glyphs[model.cell(row, column)];
+    expected.erase(expected.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown[static_cast<std::size_t>(row - 1)], expected) << "row " << row;
+  }
+  tmux.SendKeys("y");
+  EXPECT_EQ(tmux.WaitForEnd(), 0);
 }
 
 TEST_F(TerminalConsoleTest, NormalEndLeavesTheScreenAsItIs) {
