@@ -10,15 +10,25 @@ namespace io {
 //
 // Output mode is fixed at ConsoleInit: screen when standard output is a terminal, redirected
 // otherwise; input mode likewise from standard input (keyboard or redirected).
+//
+// Screen mode keeps its own screen of the terminal's size (80 by 25 when it tells none): text
+// goes into a window above the bottom row, which is never written; light grey on black, the
+// cursor hidden from the first character on, glyphs in the charset of the user's locale.
+// Redirected output leaves every line end as CR LF and every other byte unchanged. Every
+// call's output has reached standard output when the call returns.
 
-// Starts the console layer once, before anything is written: modes, screen size and cursor,
-// Ctrl-C made harmless. Writes nothing.
+// Starts the console layer once, before anything is written: modes, screen size and cursor
+// (asked of the terminal), keyboard in raw mode. Ctrl-C is harmless for the whole run (in raw
+// mode it is the key 3); a reader of the output that goes away loses the bytes instead of
+// ending the run; SIGTERM and SIGHUP end the run with the terminal restored. Writes nothing
+// visible, and cannot fail.
 void ConsoleInit();
 
-// Ends the console layer on every way out of a run after ConsoleInit. With
-// `after_unguarded_failure`, and when neither standard input nor standard output is
-// redirected, first shows the exit pause ("Press any key to return to system" and one key).
-// Restores the terminal and leaves the cursor below the output.
+// Ends the console layer on every way out of a run after ConsoleInit; a second call does
+// nothing. With `after_unguarded_failure`, and when neither standard input nor standard output
+// is redirected, first shows the exit pause ("Press any key to return to system" and one key).
+// Restores the terminal (modes, scroll region, attributes, a visible cursor) and leaves the
+// cursor at the layer's cursor, so that what follows continues below the output.
 void ConsoleExit(bool after_unguarded_failure = false);
 
 // Applies the line-fit rule (a line end first when the column is past 1 and the text does not
