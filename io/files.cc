@@ -341,6 +341,16 @@ std::int64_t FileLength(FileNumber number) {
   if (record.mode == FileMode::kOutput) WriteOutOrFail(number, record);
   const host::CountResult length = host::Length(record.handle);
   if (!length.ok) Fail(kBadRecordNumber);
+  if (record.mode == FileMode::kInput) {
+    // Some files of the system report fewer bytes than they hold (0, say), which would leave
+    // no bytes to read after the next position: once more is read than the length counts,
+    // the input has no length.
+    if (record.data_available && record.host_bytes == length.count &&
+        record.index == record.fill) {
+      Refill(record);
+    }
+    if (record.host_bytes > length.count) return kUnknownLength;
+  }
   return length.count;
 }
 

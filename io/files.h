@@ -49,7 +49,9 @@ void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_len
 // waiting bytes are written out, so the cut has happened). 5 on KYBD: and SCRN:, 54 on CONS:,
 // 63 when the host cannot position the file. An input with no length
 // (a pipe, a FIFO, a terminal or another character device) reports kUnknownLength, so that
-// the bytes left after any position stay positive and the input is read until its end.
+// the bytes left after any position stay positive and the input is read until its end; so
+// does a file that holds more bytes than the host's length counts (the kernel's files of 0
+// bytes), which FileLength finds by reading the next bufferful once the length is reached.
 std::int64_t FileLength(FileNumber number);
 
 inline constexpr std::int64_t kUnknownLength = std::numeric_limits<std::int64_t>::max();

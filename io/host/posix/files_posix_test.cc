@@ -142,6 +142,32 @@ TEST_F(PosixFilesTest, CharacterDevicesHaveNoLengthAndNoEndOfTextByte) {
   EXPECT_EQ(FileLength(zero), kUnknownLength);
 }
 
+TEST_F(PosixFilesTest, AFileHoldingMoreThanItsLengthHasNoLength) {
+  // The kernel gives the length of a process's command line as 0.
+  const ByteString cmdline = ReadWholeFile("/proc/self/cmdline");
+  ASSERT_FALSE(cmdline.empty());
+  const FileNumber in = Open(ByteString("/proc/self/cmdline"), FileMode::kInput);
+  EXPECT_EQ(FileLength(in), kUnknownLength);
+  EXPECT_EQ(FilePosition(in), 1);
+  EXPECT_EQ(ReadAsTheDriverDoes(in), cmdline);
+  EXPECT_EQ(FileLength(in), kUnknownLength);
+}
+
+TEST_F(PosixFilesTest, AFileThatGrewBeforeItsLengthIsTakenIsMeasuredWhole) {
+  WriteWholeFile(dir_.path() / "in", ByteString("abc"));
+  const FileNumber in = Open(dir_.Name("in"), FileMode::kInput);
+  ByteString into;
+  ReadBytes(3, in, into);
+  const int descriptor = ::open((dir_.path() / "in").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::write(descriptor, "de", 2), 2);
+  ::close(descriptor);
+  EXPECT_EQ(FileLength(in), 5);
+  ReadBytes(2, in, into);
+  EXPECT_EQ(into, ByteString("de"));
+  EXPECT_EQ(FileLength(in), 5);
+  EXPECT_TRUE(AtEndOfFile(in));
+}
+
 TEST_F(PosixFilesTest, OneCharacterDeviceMayBeOpenForInputAndOutputAtOnce) {
   Open(ByteString("/dev/null"), FileMode::kInput);
   const FileNumber out = Open(ByteString("/dev/null"), FileMode::kOutput);
