@@ -65,7 +65,7 @@ void ScreenModel::Put(std::uint8_t byte, std::string& out) {
       column_ = 1;
       return;
     case 28:
-      column_ = std::min(column_ + 1, width_);
+      if (column_ < width_) ++column_;  // a full row stays full
       return;
     case 29:
       column_ = std::max(std::min(column_ - 1, width_), 1);

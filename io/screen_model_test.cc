@@ -148,11 +148,16 @@ TEST_F(ScreenModelTest, CursorMovesStayInTheWindow) {
   }
 }
 
-TEST_F(ScreenModelTest, LeftFromAFullRowGoesToTheLastColumn) {
+TEST_F(ScreenModelTest, LeftFromAFullRowGoesToTheLastColumnAndRightKeepsItFull) {
   Start(1, 1);
   Write("0123456789\x1dX");
   EXPECT_EQ(Row(1), "012345678X");
   EXPECT_EQ(Cursor(), std::make_pair(1, kWidth + 1));
+  Write("\x1c");
+  EXPECT_EQ(Cursor(), std::make_pair(1, kWidth + 1));
+  Write("Y");
+  EXPECT_EQ(Row(1), "012345678X");
+  EXPECT_EQ(Row(2), "Y         ");
 }
 
 struct TabCase {
