@@ -106,21 +106,38 @@ Child::~Child() {
   if (out_fd_ >= 0) close(out_fd_);
 }
 
+namespace {
+
+// Whether the process sits in the system call now: the first field of /proc/PID/syscall.
+bool InSystemCall(pid_t pid, long syscall_number) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  file >> number;
+  return file && number == std::to_string(syscall_number);
+}
+
+}  // namespace
+
 bool Child::WaitUntilBlockedIn(long syscall_number) {
-  const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
-  const std::string wanted = std::to_string(syscall_number) + " ";
   const auto deadline = Clock::now() + kHangLimit;
   while (Clock::now() < deadline) {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    if (line.starts_with(wanted)) return true;
+    if (InSystemCall(pid_, syscall_number)) return true;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       reaped_ = true;
       status_ = status;
       return false;
     }
+    std::this_thread::sleep_for(kPollPause);
+  }
+  return false;
+}
+
+bool WaitUntilBlockedIn(pid_t pid, long syscall_number) {
+  const auto deadline = Clock::now() + kHangLimit;
+  while (Clock::now() < deadline) {
+    if (InSystemCall(pid, syscall_number)) return true;
+    if (kill(pid, 0) != 0) return false;
     std::this_thread::sleep_for(kPollPause);
   }
   return false;
@@ -223,9 +240,10 @@ Pane::Pane(const std::filesystem::path& cwd, const std::vector<std::string>& arg
   const std::filesystem::path config = work_ / "tmux.conf";
   e2e::WriteFile(config, "set -g status off\n");
   const e2e::RunResult started =
-      e2e::RunCommand({"tmux", "-L", socket_, "-f", config.string(), "new-session", "-d", "-x",
-                       "80", "-y", "25", "-s", "t", "-c", cwd.string(), "-e", "LANG=C.UTF-8", "sh",
-                       "-c", script});
+      e2e::RunCommand({"tmux",        "-L",           socket_, "-f", config.string(),
+                       "new-session", "-d",           "-x",    "80", "-y",
+                       "25",          "-s",           "t",     "-c", cwd.string(),
+                       "-e",          "LANG=C.UTF-8", "sh",    "-c", script});
   if (started.status != 0) throw std::runtime_error("tmux new-session: " + started.err);
 }
 

@@ -62,6 +62,10 @@ class Child final {
   int status_ = 0;
 };
 
+// Waits until the process `pid` (not a child of the test's) sits in the system call; false
+// if it is gone or a minute passes first.
+bool WaitUntilBlockedIn(pid_t pid, long syscall_number);
+
 // Waits until `path` holds at least `size` bytes; false after a minute.
 bool WaitForSize(const std::filesystem::path& path, std::uintmax_t size);
 

@@ -95,9 +95,9 @@ TEST_P(FailingInputAtThePrompt, EndsTheRunAndChangesNothing) {
   WriteFile(dir / "in", "new text");
   WriteFile(dir / "out", "old text");
   const std::string kind = GetParam();
-  const int input = kind == "a folder" ? open(dir.path().c_str(), O_RDONLY | O_CLOEXEC)
-                                       : open((dir / "sink").c_str(),
-                                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int input = kind == "a folder"
+                        ? open(dir.path().c_str(), O_RDONLY | O_CLOEXEC)
+                        : open((dir / "sink").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(input, 0);
   Child child({e2e::FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .stdin_fd = input});
   const int status = child.Wait();

@@ -1,0 +1,236 @@
+// Faults of the machine around a run: too few descriptors, a read-only disk, a disk with no
+// room for a new file, another user's files, an input cut short by another process, and the
+// output's folder removed under the run.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/faults/fault_helper.h"
+#include "tests/test_helper.h"
+
+namespace faults {
+namespace {
+
+using e2e::Banner;
+using e2e::Lines;
+using e2e::ReadFile;
+using e2e::RunCommand;
+using e2e::TempDir;
+using e2e::WriteFile;
+
+std::string FailedRun(std::string_view input, std::string_view output, std::string_view step,
+                      std::string_view report) {
+  return Banner("Lintaro") + Lines({"InFile:  " + std::string(input),
+                                    "OutFile: " + std::string(output), "", step, report, ""});
+}
+
+// The fewest descriptors with which the program starts at all: the open that finds none free
+// is reported with 67, and no output is made.
+TEST(Resources, TooManyOpenFiles) {
+  TempDir dir;
+  WriteFile(dir / "in", "text");
+  for (rlim_t limit = 3; limit <= 64; ++limit) {
+    Child child({e2e::FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .before_exec = [limit] {
+                                                      const rlimit low = {limit, limit};
+                                                      setrlimit(RLIMIT_NOFILE, &low);
+                                                    }});
+    const int status = child.Wait();
+    // Too few for the loader or the runtime to start the program: try one more.
+    if (child.out().empty()) continue;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string input_failure =
+        FailedRun("IN", "OUT", "Can't open input file!", "Error 67: Too many files");
+    const std::string output_failure =
+        FailedRun("IN", "OUT", "Can't open output file!", "Error 67: Too many files");
+    EXPECT_TRUE(child.out() == input_failure || child.out() == output_failure) << child.out();
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_EQ(ReadFile(dir / "in"), "text");
+    return;
+  }
+  FAIL() << "the program did not start with up to 64 descriptors";
+}
+
+// A small tmpfs in a mount namespace of the run's own, made by `script` under sh (with the
+// program as $1), run from `dir`. Skips where namespaces or mounting are not allowed.
+class PrivateDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunCommand({"unshare", "-m", "true"}).status != 0) {
+      GTEST_SKIP() << "no private mount namespace here (unshare -m is not allowed)";
+    }
+    std::filesystem::create_directory(dir_ / "disk");
+  }
+
+  // Exit status 97: the tmpfs could not be mounted.
+  e2e::RunResult Run(const std::string& script) {
+    return RunCommand({"unshare", "-m", "sh", "-c", script, "sh", e2e::FenwoldPath()},
+                      {.cwd = dir_.path()});
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(PrivateDisk, AReadOnlyDiskTakesNoOutputAndGivesItsInput) {
+  WriteFile(dir_ / "in", "text");
+  const e2e::RunResult run =
+      Run("mount -t tmpfs -o size=64k tmpfs disk || exit 97\n"
+          "cp in disk/in && mount -o remount,ro disk || exit 97\n"
+          "\"$1\" in disk/new; echo \"status $?\"\n"
+          "\"$1\" disk/in out; echo \"status $?\"\n"
+          "ls disk\n");
+  if (run.status == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  EXPECT_EQ(run.out,
+            FailedRun("IN", "DISK/NEW", "Can't open output file!", "Error 70: Permission denied") +
+                "status 1\n" + Banner("Lintaro") +
+                Lines({"InFile:  DISK/IN", "OutFile: OUT", "", "Success!", ""}) + "status 0\nin\n");
+  EXPECT_EQ(ReadFile(dir_ / "out"), "text");
+}
+
+TEST_F(PrivateDisk, ADiskWithNoRoomForANewFile) {
+  WriteFile(dir_ / "in", "text");
+  // Two inodes: the root folder and one file. The second file cannot be made.
+  const e2e::RunResult run =
+      Run("mount -t tmpfs -o size=64k,nr_inodes=2 tmpfs disk || exit 97\n"
+          ": > disk/first || exit 97\n"
+          "\"$1\" in disk/out; echo \"status $?\"\n"
+          "ls disk\n");
+  if (run.status == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  EXPECT_EQ(run.out,
+            FailedRun("IN", "DISK/OUT", "Can't open output file!", "Error 67: Too many files") +
+                "status 1\nfirst\n");
+}
+
+// An existing output that the user agreed to replace but that cannot be written: it stays as
+// it was. On a real terminal, since only a typed key answers the prompt.
+class UnwritableExistingOutput : public testing::Test {
+ protected:
+  // Runs `argv` in the pane, answers the prompt with y, and expects the output failure.
+  void AnswerYesAndExpect(const std::vector<std::string>& argv, const std::string& report) {
+    Pane pane(dir_.path(), argv);
+    ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
+    pane.Keys({"y"});
+    ASSERT_TRUE(pane.WaitForScreen(report)) << pane.Screen();
+    EXPECT_EQ(pane.WaitForExit(), 1);
+    EXPECT_NE(pane.Screen().find("Can't open output file!\n" + report), std::string::npos)
+        << pane.Screen();
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(UnwritableExistingOutput, AnotherUsersReadOnlyFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  if (RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}).status !=
+      0) {
+    GTEST_SKIP() << "setpriv cannot change to user 65534 here";
+  }
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+  WriteFile(dir_ / "in", "new text");
+  WriteFile(dir_ / "out", "old text");
+  std::filesystem::permissions(dir_ / "in", std::filesystem::perms(0644));
+  std::filesystem::permissions(dir_ / "out", std::filesystem::perms(0444));
+  AnswerYesAndExpect({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                      e2e::FenwoldPath(), "in", "out"},
+                     "Error 75: Path/File access error");
+  EXPECT_EQ(ReadFile(dir_ / "out"), "old text");
+  EXPECT_EQ(ReadFile(dir_ / "in"), "new text");
+}
+
+TEST_F(UnwritableExistingOutput, OnAReadOnlyDisk) {
+  if (RunCommand({"unshare", "-m", "true"}).status != 0) {
+    GTEST_SKIP() << "no private mount namespace here (unshare -m is not allowed)";
+  }
+  std::filesystem::create_directory(dir_ / "disk");
+  WriteFile(dir_ / "in", "new text");
+  const std::string script =
+      "mount -t tmpfs -o size=64k tmpfs disk || exit 97\n"
+      "echo old > disk/out && mount -o remount,ro disk || exit 97\n"
+      "\"$1\" in disk/out; status=$?\n"
+      "cp disk/out kept\n"
+      "exit $status\n";
+  Pane pane(dir_.path(), {"/usr/bin/unshare", "-m", "sh", "-c", script, "sh", e2e::FenwoldPath()});
+  if (!pane.WaitForScreen("Replace? [Y/N]")) {
+    if (pane.WaitForExit() == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    FAIL() << pane.Screen();
+  }
+  pane.Keys({"y"});
+  ASSERT_TRUE(pane.WaitForScreen("Error 70: Permission denied")) << pane.Screen();
+  EXPECT_EQ(pane.WaitForExit(), 1);
+  EXPECT_EQ(ReadFile(dir_ / "kept"), "old\n");
+}
+
+// The input cut to a few bytes by another process while the program waits to write its
+// output (a FIFO that the test stops reading): the program takes what it could read as the
+// input, and what it writes is the converted start of the input as it was.
+TEST(Resources, TheInputTruncatedDuringTheCopy) {
+  TempDir dir;
+  const std::string input = e2e::SampleBytes(1 << 20);
+  WriteFile(dir / "in", input);
+  ASSERT_EQ(mkfifo((dir / "out").c_str(), 0600), 0);
+  Pane pane(dir.path(), {e2e::FenwoldPath(), "in", "out"});
+  ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
+  const int reader = open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  pane.Keys({"y"});
+  const pid_t program = pane.ProgramPid();
+  ASSERT_GT(program, 0);
+  // The program is blocked writing once the FIFO is full.
+  ASSERT_TRUE(WaitUntilBlockedIn(program, SYS_write));
+  std::filesystem::resize_file(dir / "in", 10);
+
+  std::string written;
+  fcntl(reader, F_SETFL, 0);
+  for (;;) {
+    pollfd fd = {reader, POLLIN, 0};
+    ASSERT_GT(poll(&fd, 1, 60000), 0) << "the program stopped writing without ending";
+    char chunk[65536];
+    const ssize_t got = read(reader, chunk, sizeof chunk);
+    ASSERT_GE(got, 0);
+    if (got == 0) break;
+    written.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(reader);
+  EXPECT_EQ(pane.WaitForExit(), 0);
+  ASSERT_TRUE(pane.WaitForScreen("Success!")) << pane.Screen();
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), input.size());
+  EXPECT_EQ(written, e2e::ToWin1251(input.substr(0, written.size())));
+}
+
+// The output's folder removed while the program waits for more input (a FIFO): the open output
+// is written to its end, and the run ends normally.
+TEST(Resources, TheOutputsFolderRemovedDuringTheCopy) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "sub");
+  Child child({e2e::FenwoldPath(), "fifo", "sub/out"}, {.cwd = dir.path()});
+  const int feed = OpenFifoForWriting(dir / "fifo");
+  ASSERT_GE(feed, 0);
+  const std::string sent = e2e::SampleBytes(300000);
+  ASSERT_TRUE(WriteAll(feed, std::string_view(sent).substr(0, 200000)));
+  ASSERT_TRUE(WaitForSize(dir / "sub" / "out", 1));
+  ASSERT_TRUE(child.WaitUntilBlockedIn(SYS_read));
+  std::filesystem::remove_all(dir / "sub");
+  ASSERT_TRUE(WriteAll(feed, std::string_view(sent).substr(200000)));
+  close(feed);
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(child.out(),
+            Banner("Lintaro") + Lines({"InFile:  FIFO", "OutFile: SUB/OUT", "", "Success!", ""}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "sub"));
+}
+
+}  // namespace
+}  // namespace faults
