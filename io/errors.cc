@@ -21,6 +21,7 @@ struct MessageRow {
 };
 
 // The rows these programs can need; a code without a row takes the text of row 255.
+// clang-format off
 constexpr std::array<MessageRow, 24> kMessages = {{
     {5, "Illegal function call"},
     {7, "Out of memory"},
@@ -47,6 +48,7 @@ constexpr std::array<MessageRow, 24> kMessages = {{
     {80, "Feature removed"},
     {255, "Unprintable error"},
 }};
+// clang-format on
 
 std::string_view MessageOf(ErrorCode code) {
   for (const MessageRow& row : kMessages) {
@@ -117,9 +119,7 @@ constexpr ErrorCode kCharacterDeviceCode = 57;
 
 ErrorCode InputOpenErrorCode(HostFailure failure) { return CodeOf(kInputOpenCodes, failure, 53); }
 
-ErrorCode OutputOpenErrorCode(HostFailure failure) {
-  return CodeOf(kOutputOpenCodes, failure, 67);
-}
+ErrorCode OutputOpenErrorCode(HostFailure failure) { return CodeOf(kOutputOpenCodes, failure, 67); }
 
 ErrorCode ReadErrorCode(HostFailure failure, bool character_device) {
   if (character_device) return kCharacterDeviceCode;

@@ -32,20 +32,20 @@ ByteString ReportLine(ErrorCode code);
 // What went wrong in a call to the host, by kind. The host names the kind; the file layer turns
 // it into an error code with the function of the operation that failed.
 enum class HostFailure : std::uint8_t {
-  kNotFound,        // no such file, in a directory that exists
-  kPathNotFound,    // a directory of the name is missing or is not one, or links loop
-  kAccessDenied,    // no permission
-  kIsDirectory,     // the name is a directory
-  kTooManyFiles,    // no more handles, for the process or the system
-  kNameTooLong,     // the name or one of its components
-  kNoDevice,        // the device behind the name is not there
-  kIo,              // the device failed
-  kReadOnly,        // the file system is read-only
-  kBusy,            // the file is a program that is running
-  kNoSpace,         // the disk or the quota is full
-  kFileTooBig,      // the file reached the largest size allowed
-  kBrokenPipe,      // nothing reads the other end
-  kShortWrite,      // a write wrote nothing and gave no reason
+  kNotFound,      // no such file, in a directory that exists
+  kPathNotFound,  // a directory of the name is missing or is not one, or links loop
+  kAccessDenied,  // no permission
+  kIsDirectory,   // the name is a directory
+  kTooManyFiles,  // no more handles, for the process or the system
+  kNameTooLong,   // the name or one of its components
+  kNoDevice,      // the device behind the name is not there
+  kIo,            // the device failed
+  kReadOnly,      // the file system is read-only
+  kBusy,          // the file is a program that is running
+  kNoSpace,       // the disk or the quota is full
+  kFileTooBig,    // the file reached the largest size allowed
+  kBrokenPipe,    // nothing reads the other end
+  kShortWrite,    // a write wrote nothing and gave no reason
   kOther,
 };
 

@@ -17,18 +17,14 @@ struct Row {
 
 const std::vector<Row>& MessageRows() {
   static const std::vector<Row> rows = {
-      {5, "Illegal function call"},   {7, "Out of memory"},
-      {14, "Out of string space"},    {24, "Device timeout"},
-      {25, "Device fault"},           {27, "Out of paper"},
-      {52, "Bad file name or number"}, {53, "File not found"},
-      {54, "Bad file mode"},          {55, "File already open"},
-      {57, "Device I/O error"},       {61, "Disk full"},
-      {62, "Input past end of file"}, {63, "Bad record number"},
-      {64, "Bad file name"},          {67, "Too many files"},
-      {68, "Device unavailable"},     {70, "Permission denied"},
-      {71, "Disk not ready"},         {72, "Disk-media error"},
-      {75, "Path/File access error"}, {76, "Path not found"},
-      {80, "Feature removed"},        {255, "Unprintable error"},
+      {5, "Illegal function call"},    {7, "Out of memory"},       {14, "Out of string space"},
+      {24, "Device timeout"},          {25, "Device fault"},       {27, "Out of paper"},
+      {52, "Bad file name or number"}, {53, "File not found"},     {54, "Bad file mode"},
+      {55, "File already open"},       {57, "Device I/O error"},   {61, "Disk full"},
+      {62, "Input past end of file"},  {63, "Bad record number"},  {64, "Bad file name"},
+      {67, "Too many files"},          {68, "Device unavailable"}, {70, "Permission denied"},
+      {71, "Disk not ready"},          {72, "Disk-media error"},   {75, "Path/File access error"},
+      {76, "Path not found"},          {80, "Feature removed"},    {255, "Unprintable error"},
   };
   return rows;
 }
@@ -48,7 +44,8 @@ TEST(ErrorTextTest, ACodeWithoutARowIsUnprintableAndZeroHasNoText) {
 
 TEST(ReportLineTest, EveryRowGivesItsLine) {
   for (const Row& row : MessageRows()) {
-    EXPECT_EQ(ReportLine(row.code), ByteString("Error " + std::to_string(row.code) + ": " + row.text));
+    EXPECT_EQ(ReportLine(row.code),
+              ByteString("Error " + std::to_string(row.code) + ": " + row.text));
   }
   EXPECT_EQ(ReportLine(53), ByteString("Error 53: File not found"));
   EXPECT_EQ(ReportLine(5), ByteString("Error 5: Illegal function call"));

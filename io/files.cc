@@ -19,7 +19,7 @@ namespace {
 
 constexpr FileNumber kHighestFileNumber = 255;
 
-// The buffer of a disk file, a pipe or a FIFO. A character device has a buffer of one byte.
+// The buffer of a disk file, a pipe or a FIFO. A character device is read one byte at a time.
 constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
 // The byte that ends an input that is not a character device.
@@ -186,8 +186,7 @@ void WriteOutOrFail(FileNumber number, OpenRecord& record) {
 
 // Reads the next bufferful into an input's used-up buffer. False at the end of the input.
 bool Refill(OpenRecord& record) {
-  const host::CountResult read =
-      host::Read(record.handle, record.buffer.get(), record.buffer_size);
+  const host::CountResult read = host::Read(record.handle, record.buffer.get(), record.buffer_size);
   if (!read.ok) Fail(ReadErrorCode(read.failure, record.IsCharacterDevice()));
   record.host_bytes += read.count;
   record.fill = static_cast<std::size_t>(read.count);
@@ -264,9 +263,9 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   record->handle = opened.handle;
   record->type = opened.info.type;
   record->identity = opened.info.identity;
-  record->buffer_size = record->IsCharacterDevice()  ? 1
-                        : record_length > 0          ? static_cast<std::size_t>(record_length)
-                                                     : kDefaultBufferSize;
+  record->buffer_size = record->IsCharacterDevice() ? 1
+                        : record_length > 0         ? static_cast<std::size_t>(record_length)
+                                                    : kDefaultBufferSize;
   record->buffer.reset(static_cast<std::uint8_t*>(std::malloc(record->buffer_size)));
   if (record->buffer == nullptr) {
     host::Close(opened.handle);
@@ -345,8 +344,7 @@ std::int64_t FileLength(FileNumber number) {
     // Some files of the system report fewer bytes than they hold (0, say), which would leave
     // no bytes to read after the next position: once more is read than the length counts,
     // the input has no length.
-    if (record.data_available && record.host_bytes == length.count &&
-        record.index == record.fill) {
+    if (record.data_available && record.host_bytes == length.count && record.index == record.fill) {
       Refill(record);
     }
     if (record.host_bytes > length.count) return kUnknownLength;
@@ -417,9 +415,9 @@ void PrintToFile(FileNumber number, const ByteString& text) {
     while (!rest.empty()) {
       const void* stop = std::memchr(rest.data(), kEndOfText, rest.size());
       const std::size_t run =
-          stop == nullptr ? rest.size()
-                          : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) -
-                                                     rest.data());
+          stop == nullptr
+              ? rest.size()
+              : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - rest.data());
       if (run > 0) {
         const host::Status written = host::Write(record.handle, rest.data(), run);
         if (!written.ok) FailWrite(number, written.failure);

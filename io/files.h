@@ -42,8 +42,7 @@ FileNumber FreeFileNumber();
 //
 // The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
 // device is read one byte at a time and keeps no printed bytes waiting.
-void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length,
-              FileMode mode);
+void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length, FileMode mode);
 
 // The length in bytes, 0x1A bytes and what follows them included (of an output: after its
 // waiting bytes are written out, so the cut has happened). 5 on KYBD: and SCRN:, 54 on CONS:,

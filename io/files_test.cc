@@ -23,7 +23,9 @@ using testing::WriteWholeFile;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void TearDown() override { CodeOf([] { CloseAllFiles(); }); }
+  void TearDown() override {
+    CodeOf([] { CloseAllFiles(); });
+  }
 
   // Opens `name` under the next free number; the number.
   FileNumber Open(const ByteString& name, FileMode mode) {
@@ -57,14 +59,15 @@ TEST_F(FilesTest, FreeFileNumberIsTheLowestNumberNotInUse) {
 TEST_F(FilesTest, EveryNumberCanBeInUseAtOnce) {
   WriteWholeFile(dir_.path() / "a", {});
   for (FileNumber number = 1; number <= 255; ++number) {
-    ASSERT_EQ(CodeOf([&] { OpenFile(dir_.Name("a"), number, kDefaultRecordLength,
-                                    FileMode::kInput); }),
-              0)
+    ASSERT_EQ(
+        CodeOf([&] { OpenFile(dir_.Name("a"), number, kDefaultRecordLength, FileMode::kInput); }),
+        0)
         << number;
   }
   EXPECT_EQ(FreeFileNumber(), 0);
-  EXPECT_EQ(CodeOf([&] { OpenFile(dir_.Name("a"), FreeFileNumber(), kDefaultRecordLength,
-                                  FileMode::kInput); }),
+  EXPECT_EQ(CodeOf([&] {
+              OpenFile(dir_.Name("a"), FreeFileNumber(), kDefaultRecordLength, FileMode::kInput);
+            }),
             52);
   CloseAllFiles();
   EXPECT_EQ(FreeFileNumber(), 1);
@@ -144,8 +147,8 @@ ByteString ReadAsTheDriverDoes(FileNumber in) {
 }
 
 TEST_F(FilesTest, WholeInputsOfLengthsAroundTheChunkAndTheBuffer) {
-  for (const std::size_t size : std::vector<std::size_t>{0, 1, 1023, 1024, 1025, 65535, 65536,
-                                                       65537, 200000}) {
+  for (const std::size_t size :
+       std::vector<std::size_t>{0, 1, 1023, 1024, 1025, 65535, 65536, 65537, 200000}) {
     const ByteString all = PatternBytes(size);
     const FileNumber in = OpenInputHolding(all);
     EXPECT_EQ(FileLength(in), static_cast<std::int64_t>(size));
@@ -224,9 +227,15 @@ TEST_F(FilesTest, OpenChecksTheNumberTheNameAndTheRecordLengthInOrder) {
     ErrorCode code;
   };
   const std::vector<Case> cases = {
-      {a, 256, -1, 52},       {a, -1, -1, 52},       {ByteString(), 256, -1, 52},
-      {ByteString(), 1, -1, 52}, {ByteString("a*"), 0, -1, 64}, {a, 0, -1, 52},
-      {a, 1, 0, 5},           {a, 1, -2, 5},         {ByteString("LPT1:"), 1, 0, 5},
+      {a, 256, -1, 52},
+      {a, -1, -1, 52},
+      {ByteString(), 256, -1, 52},
+      {ByteString(), 1, -1, 52},
+      {ByteString("a*"), 0, -1, 64},
+      {a, 0, -1, 52},
+      {a, 1, 0, 5},
+      {a, 1, -2, 5},
+      {ByteString("LPT1:"), 1, 0, 5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf([&] { OpenFile(c.name, c.number, c.record_length, FileMode::kInput); }),
@@ -262,8 +271,8 @@ TEST_F(FilesTest, NameChecks) {
 }
 
 TEST_F(FilesTest, BytesOnlyOtherSystemsForbidAreOrdinaryAndNamesAreTakenAsGiven) {
-  for (const std::string file : {"a\"+,;<=>[]|.txt", "back\\slash", "Mixed.Case.Name.Text",
-                                 "con", "NUL", "prn", "longer than eight.and three"}) {
+  for (const std::string file : {"a\"+,;<=>[]|.txt", "back\\slash", "Mixed.Case.Name.Text", "con",
+                                 "NUL", "prn", "longer than eight.and three"}) {
     const ByteString name = dir_.Name(file);
     const FileNumber out = Open(name, FileMode::kOutput);
     PrintToFile(out, ByteString(file));
@@ -363,9 +372,9 @@ TEST_F(FilesTest, SameFileRuleHoldsForEverySpellingOfTheFile) {
   WriteWholeFile(dir_.path() / "a", old);
   std::filesystem::create_hard_link(dir_.path() / "a", dir_.path() / "hard");
   std::filesystem::create_symlink(dir_.path() / "a", dir_.path() / "soft");
-  const std::vector<ByteString> spellings = {
-      dir_.Name("a"), NameOf(dir_.path() / "." / "a"), dir_.Name("hard"), dir_.Name("soft"),
-      NameOf(dir_.path() / "sub" / ".." / "a")};
+  const std::vector<ByteString> spellings = {dir_.Name("a"), NameOf(dir_.path() / "." / "a"),
+                                             dir_.Name("hard"), dir_.Name("soft"),
+                                             NameOf(dir_.path() / "sub" / ".." / "a")};
   std::filesystem::create_directory(dir_.path() / "sub");
   for (const ByteString& first : spellings) {
     for (const ByteString& second : spellings) {
@@ -393,9 +402,9 @@ TEST_F(FilesTest, SameFileRuleLeavesTheFileUntouched) {
   WriteWholeFile(dir_.path() / "a", old);
   const FileNumber in = Open(dir_.Name("a"), FileMode::kInput);
   const FileNumber number = FreeFileNumber();
-  EXPECT_EQ(CodeOf([&] { OpenFile(dir_.Name("a"), number, kDefaultRecordLength,
-                                  FileMode::kOutput); }),
-            55);
+  EXPECT_EQ(
+      CodeOf([&] { OpenFile(dir_.Name("a"), number, kDefaultRecordLength, FileMode::kOutput); }),
+      55);
   EXPECT_EQ(FreeFileNumber(), number);
   EXPECT_EQ(CodeOf([&] { CloseFile(number); }), 0);
   EXPECT_EQ(ReadAsTheDriverDoes(in), old);
@@ -423,12 +432,12 @@ TEST_F(FilesTest, DeviceTable) {
     ErrorCode code;
   };
   const std::vector<Case> cases = {
-      {"SCRN:", FileMode::kInput, 54},   {"KYBD:", FileMode::kOutput, 54},
-      {"CONS:", FileMode::kInput, 54},   {"cons:", FileMode::kInput, 54},
-      {"LPT1:", FileMode::kInput, 80},   {"LPT1:", FileMode::kOutput, 80},
-      {"com1:x", FileMode::kInput, 80},  {"Com2:", FileMode::kOutput, 80},
-      {"lpt2:", FileMode::kOutput, 80},  {"LPT3:*?", FileMode::kOutput, 80},
-      {"pipe:", FileMode::kInput, 80},   {"KYBD:", FileMode::kInput, 0},
+      {"SCRN:", FileMode::kInput, 54},        {"KYBD:", FileMode::kOutput, 54},
+      {"CONS:", FileMode::kInput, 54},        {"cons:", FileMode::kInput, 54},
+      {"LPT1:", FileMode::kInput, 80},        {"LPT1:", FileMode::kOutput, 80},
+      {"com1:x", FileMode::kInput, 80},       {"Com2:", FileMode::kOutput, 80},
+      {"lpt2:", FileMode::kOutput, 80},       {"LPT3:*?", FileMode::kOutput, 80},
+      {"pipe:", FileMode::kInput, 80},        {"KYBD:", FileMode::kInput, 0},
       {"kybd:anything", FileMode::kInput, 0}, {"scrn:abc", FileMode::kOutput, 0},
       {"CONS:", FileMode::kOutput, 0},
   };
@@ -479,11 +488,10 @@ TEST_F(FilesTest, ProbeFindsWhatExistsWithoutOpeningIt) {
     ErrorCode code;
   };
   const std::vector<Case> cases = {
-      {dir_.Name("a"), 0},          {ByteString("kybd:"), 0},
-      {dir_.Name("missing"), 53},   {dir_.Name("missing/a"), 76},
-      {dir_.Name("a/a"), 76},       {dir_.Name("dir"), 75},
-      {ByteString("SCRN:"), 54},    {ByteString("CONS:"), 54},
-      {ByteString("LPT1:"), 80},    {ByteString(""), 52},
+      {dir_.Name("a"), 0},          {ByteString("kybd:"), 0},  {dir_.Name("missing"), 53},
+      {dir_.Name("missing/a"), 76}, {dir_.Name("a/a"), 76},    {dir_.Name("dir"), 75},
+      {ByteString("SCRN:"), 54},    {ByteString("CONS:"), 54}, {ByteString("LPT1:"), 80},
+      {ByteString(""), 52},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf([&] { ProbeFile(c.name); }), c.code) << c.name.view();
@@ -502,12 +510,12 @@ TEST_F(FilesTest, OpenFailuresOfTheHostMapToTheirCodes) {
     ErrorCode output;
   };
   const std::vector<Case> cases = {
-      {"missing", 53, 0},          // ENOENT in a folder that exists; created for output
-      {"missing_dir/a", 76, 76},   // ENOENT, folder missing
-      {"a/a", 76, 76},             // ENOTDIR
-      {"loop", 76, 76},            // ELOOP
-      {"dir", 75, 75},             // a folder: opened and refused, or EISDIR
-      {"dangling", 53, 76},        // ENOENT through a link into a missing folder
+      {"missing", 53, 0},               // ENOENT in a folder that exists; created for output
+      {"missing_dir/a", 76, 76},        // ENOENT, folder missing
+      {"a/a", 76, 76},                  // ENOTDIR
+      {"loop", 76, 76},                 // ELOOP
+      {"dir", 75, 75},                  // a folder: opened and refused, or EISDIR
+      {"dangling", 53, 76},             // ENOENT through a link into a missing folder
       {std::string(256, 'n'), 64, 64},  // ENAMETOOLONG
   };
   for (const Case& c : cases) {

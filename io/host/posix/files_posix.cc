@@ -1,3 +1,5 @@
+#include "io/host/posix/files_posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <utility>
 
 #include "io/host/files_host.h"
-#include "io/host/posix/files_posix.h"
 
 namespace io::host {
 namespace {
@@ -43,8 +44,9 @@ HostFailure FailureOfName(const std::string& name, int error_number) {
   const HostFailure failure = FailureOfErrno(error_number);
   if (failure != HostFailure::kNotFound) return failure;
   const std::size_t slash = name.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : name.substr(0, slash);
   struct stat status;
   if (::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return failure;
   return HostFailure::kPathNotFound;

@@ -3,10 +3,9 @@
 //
 //   cmake --build build --target files_posix_bench && build/io/files_posix_bench
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>

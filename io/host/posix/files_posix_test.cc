@@ -3,10 +3,13 @@
 // unprivileged user, at a limit of the process, on a read-only or full file system mounted in a
 // private mount namespace of a child.
 
+#include "io/host/posix/files_posix.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
-#include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -15,8 +18,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -28,7 +29,6 @@
 #include "io/errors.h"
 #include "io/files.h"
 #include "io/files_test_helper.h"
-#include "io/host/posix/files_posix.h"
 #include "io/host/posix/posix_test_helper.h"
 #include "io/host/process.h"
 
@@ -48,7 +48,9 @@ using testing::WriteWholeFile;
 class PosixFilesTest : public ::testing::Test {
  protected:
   void SetUp() override { host::MakeBrokenPipeAnError(); }
-  void TearDown() override { CodeOf([] { CloseAllFiles(); }); }
+  void TearDown() override {
+    CodeOf([] { CloseAllFiles(); });
+  }
 
   static FileNumber Open(const ByteString& name, FileMode mode,
                          std::int16_t record_length = kDefaultRecordLength) {
@@ -98,8 +100,8 @@ TEST_F(PosixFilesTest, APipeIsReadToItsEndWithoutALength) {
   ASSERT_EQ(::pipe(ends), 0);
   const pid_t writer = StartWriter(ends[1], all);
   ::close(ends[1]);
-  const FileNumber in = Open(ByteString("/proc/self/fd/" + std::to_string(ends[0])),
-                             FileMode::kInput);
+  const FileNumber in =
+      Open(ByteString("/proc/self/fd/" + std::to_string(ends[0])), FileMode::kInput);
   ::close(ends[0]);
   EXPECT_EQ(FileLength(in), kUnknownLength);
   EXPECT_EQ(FilePosition(in), 1);
@@ -238,10 +240,13 @@ TEST_F(PosixFilesTest, ATerminalInputPassesEndOfTextBytesAndEndsWhenItIsHungUp) 
   if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal can be made here";
   const FileNumber in = Open(terminal.name(), FileMode::kInput);
   EXPECT_EQ(FileLength(in), kUnknownLength);
-  terminal.Type(std::string("ab\x1A" "cd"));
+  terminal.Type(
+      std::string("ab\x1A"
+                  "cd"));
   ByteString into;
   ReadBytes(5, in, into);
-  EXPECT_EQ(into, ByteString(std::string("ab\x1A" "cd")));
+  EXPECT_EQ(into, ByteString(std::string("ab\x1A"
+                                         "cd")));
   EXPECT_EQ(FilePosition(in), 6);
   terminal.Type(std::string("\x1A"));
   EXPECT_FALSE(AtEndOfFile(in));
@@ -273,7 +278,8 @@ TEST_F(PosixFilesTest, ATerminalOutputGetsEachByteAtOnceAndNoEndOfTextBytes) {
   Terminal terminal;
   if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal can be made here";
   const FileNumber out = Open(terminal.name(), FileMode::kOutput);
-  PrintToFile(out, ByteString(std::string("a\x1A" "b\r\n")));
+  PrintToFile(out, ByteString(std::string("a\x1A"
+                                          "b\r\n")));
   EXPECT_EQ(terminal.Shown(4), std::string("ab\r\n"));  // before any close
   EXPECT_EQ(FileLength(out), kUnknownLength);
   CloseFile(out);
@@ -306,7 +312,7 @@ TEST_F(PosixFilesTest, AWriteToAPipeNothingReadsFailsWith57) {
   ASSERT_GE(reader, 0);
   const FileNumber out = Open(NameOf(fifo), FileMode::kOutput);
   ::close(reader);
-  PrintToFile(out, ByteString("lost"));  // waits in the buffer
+  PrintToFile(out, ByteString("lost"));            // waits in the buffer
   EXPECT_EQ(CodeOf([&] { CloseFile(out); }), 57);  // EPIPE
   EXPECT_EQ(FreeFileNumber(), out);
 }
@@ -371,7 +377,7 @@ TEST_F(PosixFilesTest, AnyOtherWriteFailureIs75) {
 TEST_F(PosixFilesTest, AnOpenSocketNameIsADeviceThatIsNotThere) {
   const std::filesystem::path socket = dir_.path() / "socket";
   ASSERT_EQ(::mknod(socket.c_str(), S_IFSOCK | 0600, 0), 0);
-  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kInput); }), 68);  // ENXIO
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kInput); }), 68);   // ENXIO
   EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kOutput); }), 67);  // any other
   EXPECT_EQ(CodeOf([&] { ProbeFile(NameOf(socket)); }), 0);
   EXPECT_EQ(CodeOf([&] { ProbeFile(ByteString("/dev/null")); }), 0);
@@ -483,10 +489,10 @@ TEST_F(PosixFilesTest, NoPermissionIs75) {
     ErrorCode probe;
   };
   const std::vector<Case> cases = {
-      {"unreadable", FileMode::kInput, 75, 0},    // EACCES; it exists all the same
-      {"readonly", FileMode::kOutput, 75, 0},     // EACCES
+      {"unreadable", FileMode::kInput, 75, 0},  // EACCES; it exists all the same
+      {"readonly", FileMode::kOutput, 75, 0},   // EACCES
       {"readonly", FileMode::kInput, 0, 0},
-      {"new", FileMode::kOutput, 75, 53},         // the folder is not writable
+      {"new", FileMode::kOutput, 75, 53},           // the folder is not writable
       {"closed/inside", FileMode::kInput, 75, 75},  // the folder cannot be searched
   };
   for (const Case& c : cases) {
@@ -526,8 +532,8 @@ TEST_F(PosixFilesTest, AReadOnlyFileSystemIs70ForOutput) {
     const ErrorCode existing = CodeOf([&] { Open(NameOf(mount / "old"), FileMode::kOutput); });
     const ErrorCode created = CodeOf([&] { Open(NameOf(mount / "new"), FileMode::kOutput); });
     ByteString into;
-    const ErrorCode input = CodeOf([&] { ReadBytes(3, Open(NameOf(mount / "old"),
-                                                           FileMode::kInput), into); });
+    const ErrorCode input =
+        CodeOf([&] { ReadBytes(3, Open(NameOf(mount / "old"), FileMode::kInput), into); });
     CodeOf([] { CloseAllFiles(); });
     return existing == created && input == 0 && into == ByteString("old") ? existing : 1;
   });
@@ -596,8 +602,7 @@ TEST_F(PosixFilesTest, AFileOfFiveGibibytesIsMeasuredPositionedAndRead) {
   std::int64_t zeros = 0;
   bool only_zeros = true;
   while (zeros < kHoles) {
-    ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(kHoles - zeros, 1 << 20)), in,
-             chunk);
+    ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(kHoles - zeros, 1 << 20)), in, chunk);
     ASSERT_FALSE(chunk.empty());
     only_zeros = only_zeros && chunk.bytes().back() == 0 && chunk.bytes().front() == 0;
     zeros += static_cast<std::int64_t>(chunk.size());
@@ -617,16 +622,26 @@ TEST_F(PosixFilesTest, AFileOfFiveGibibytesIsMeasuredPositionedAndRead) {
 
 TEST(FailureOfErrnoTest, EachErrnoHasItsKind) {
   const std::vector<std::pair<int, HostFailure>> rows = {
-      {ENOENT, HostFailure::kNotFound},       {ENOTDIR, HostFailure::kPathNotFound},
-      {ELOOP, HostFailure::kPathNotFound},    {EACCES, HostFailure::kAccessDenied},
-      {EPERM, HostFailure::kAccessDenied},    {EISDIR, HostFailure::kIsDirectory},
-      {EMFILE, HostFailure::kTooManyFiles},   {ENFILE, HostFailure::kTooManyFiles},
-      {ENAMETOOLONG, HostFailure::kNameTooLong}, {ENXIO, HostFailure::kNoDevice},
-      {ENODEV, HostFailure::kNoDevice},       {EIO, HostFailure::kIo},
-      {EROFS, HostFailure::kReadOnly},        {ETXTBSY, HostFailure::kBusy},
-      {ENOSPC, HostFailure::kNoSpace},        {EDQUOT, HostFailure::kNoSpace},
-      {EFBIG, HostFailure::kFileTooBig},      {EPIPE, HostFailure::kBrokenPipe},
-      {EINVAL, HostFailure::kOther},          {EBUSY, HostFailure::kOther},
+      {ENOENT, HostFailure::kNotFound},
+      {ENOTDIR, HostFailure::kPathNotFound},
+      {ELOOP, HostFailure::kPathNotFound},
+      {EACCES, HostFailure::kAccessDenied},
+      {EPERM, HostFailure::kAccessDenied},
+      {EISDIR, HostFailure::kIsDirectory},
+      {EMFILE, HostFailure::kTooManyFiles},
+      {ENFILE, HostFailure::kTooManyFiles},
+      {ENAMETOOLONG, HostFailure::kNameTooLong},
+      {ENXIO, HostFailure::kNoDevice},
+      {ENODEV, HostFailure::kNoDevice},
+      {EIO, HostFailure::kIo},
+      {EROFS, HostFailure::kReadOnly},
+      {ETXTBSY, HostFailure::kBusy},
+      {ENOSPC, HostFailure::kNoSpace},
+      {EDQUOT, HostFailure::kNoSpace},
+      {EFBIG, HostFailure::kFileTooBig},
+      {EPIPE, HostFailure::kBrokenPipe},
+      {EINVAL, HostFailure::kOther},
+      {EBUSY, HostFailure::kOther},
       {0, HostFailure::kOther},
   };
   for (const auto& [error_number, failure] : rows) {

@@ -3,9 +3,8 @@
 // forked child with its standard output in a file.
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <limits>
@@ -61,57 +60,62 @@ TEST_F(ProcessTest, TheStatusOfTheBodyIsTheExitStatus) {
 }
 
 TEST_F(ProcessTest, TheEndOfRedirectedInputAtAKeyPollEndsTheRunWithStatus0) {
-  EXPECT_EQ(Run({"program"}, [] {
-              WriteText(ByteString("prompt "));
-              PollKey();
-              WriteLine(ByteString("not reached"));
-              return 9;
-            }),
+  EXPECT_EQ(Run({"program"},
+                [] {
+                  WriteText(ByteString("prompt "));
+                  PollKey();
+                  WriteLine(ByteString("not reached"));
+                  return 9;
+                }),
             0);
   EXPECT_EQ(Output(), "prompt ");
 }
 
 TEST_F(ProcessTest, TheCommandTailJoinsTheArgumentsWithSingleBlanks) {
-  EXPECT_EQ(Run({"program", "a.txt", "", "b  c"}, [] {
-              WriteText(CommandTail());
-              return 0;
-            }),
+  EXPECT_EQ(Run({"program", "a.txt", "", "b  c"},
+                [] {
+                  WriteText(CommandTail());
+                  return 0;
+                }),
             0);
   EXPECT_EQ(Output(), "a.txt  b  c");
-  EXPECT_EQ(Run({"program"}, [] {
-              WriteText(ByteString("["));
-              WriteText(CommandTail());
-              WriteText(ByteString("]"));
-              return 0;
-            }),
+  EXPECT_EQ(Run({"program"},
+                [] {
+                  WriteText(ByteString("["));
+                  WriteText(CommandTail());
+                  WriteText(ByteString("]"));
+                  return 0;
+                }),
             0);
   EXPECT_EQ(Output(), "[]");
 }
 
 TEST_F(ProcessTest, TheEndOfARunClosesItsFiles) {
   shared_path = dir_.path() / "left open";
-  EXPECT_EQ(Run({"program"}, [] {
-              const FileNumber out = FreeFileNumber();
-              OpenFile(NameOf(shared_path), out, kDefaultRecordLength, FileMode::kOutput);
-              PrintToFile(out, ByteString("waiting"));
-              return 0;
-            }),
+  EXPECT_EQ(Run({"program"},
+                [] {
+                  const FileNumber out = FreeFileNumber();
+                  OpenFile(NameOf(shared_path), out, kDefaultRecordLength, FileMode::kOutput);
+                  PrintToFile(out, ByteString("waiting"));
+                  return 0;
+                }),
             0);
   EXPECT_EQ(ReadWholeFile(shared_path), ByteString("waiting"));
 }
 
 TEST_F(ProcessTest, AnUnguardedFailureReportsItsPlaceClosesTheFilesAndExitsWith255) {
   shared_path = dir_.path() / "left open";
-  EXPECT_EQ(Run({"program"}, [] {
-              const FileNumber out = FreeFileNumber();
-              OpenFile(NameOf(shared_path), out, kDefaultRecordLength, FileMode::kOutput);
-              PrintToFile(out, ByteString("waiting"));
-              WriteText(ByteString("before"));
-              OpenFile(NameOf(shared_path / "missing" / "x"), FreeFileNumber(),
-                       kDefaultRecordLength, FileMode::kInput);
-              WriteLine(ByteString("not reached"));
-              return 0;
-            }),
+  EXPECT_EQ(Run({"program"},
+                [] {
+                  const FileNumber out = FreeFileNumber();
+                  OpenFile(NameOf(shared_path), out, kDefaultRecordLength, FileMode::kOutput);
+                  PrintToFile(out, ByteString("waiting"));
+                  WriteText(ByteString("before"));
+                  OpenFile(NameOf(shared_path / "missing" / "x"), FreeFileNumber(),
+                           kDefaultRecordLength, FileMode::kInput);
+                  WriteLine(ByteString("not reached"));
+                  return 0;
+                }),
             255);
   const std::string output = Output();
   EXPECT_EQ(output.rfind("before\r\nPath not found in module FILES at line ", 0), 0u) << output;
@@ -120,16 +124,17 @@ TEST_F(ProcessTest, AnUnguardedFailureReportsItsPlaceClosesTheFilesAndExitsWith2
 }
 
 TEST_F(ProcessTest, AFailureWhileTheOnlyHandlerRunsIsUnguarded) {
-  EXPECT_EQ(Run({"program"}, [] {
-              LocalFailureHandler handler;
-              try {
-                Fail(53);
-              } catch (const Failure&) {
-                handler.Enter();
-                Fail(75);
-              }
-              return 0;
-            }),
+  EXPECT_EQ(Run({"program"},
+                [] {
+                  LocalFailureHandler handler;
+                  try {
+                    Fail(53);
+                  } catch (const Failure&) {
+                    handler.Enter();
+                    Fail(75);
+                  }
+                  return 0;
+                }),
             255);
   EXPECT_EQ(Output().rfind("\r\nPath/File access error in module PROCESS_POSIX_TEST at line ", 0),
             0u)
@@ -137,11 +142,12 @@ TEST_F(ProcessTest, AFailureWhileTheOnlyHandlerRunsIsUnguarded) {
 }
 
 TEST_F(ProcessTest, AGuardedFailureEndsTheRunNormally) {
-  EXPECT_EQ(Run({"program"}, [] {
-              ContinueOnError step;
-              step([] { ProbeFile(ByteString("")); });
-              return CurrentErrorCode() == 52 ? 0 : 1;
-            }),
+  EXPECT_EQ(Run({"program"},
+                [] {
+                  ContinueOnError step;
+                  step([] { ProbeFile(ByteString("")); });
+                  return CurrentErrorCode() == 52 ? 0 : 1;
+                }),
             0);
   EXPECT_EQ(Output(), "");
 }
@@ -186,32 +192,34 @@ TEST_F(ProcessTest, ExhaustedMemoryIsReportedWithStatus255) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer ends a run whose allocation fails by itself";
 #endif
-  EXPECT_EQ(Run({"program"}, [] {
-              // More than any machine has: every allocation of it fails.
-              const std::size_t size = std::numeric_limits<std::size_t>::max() / 4;
-              char* volatile bytes = new char[size];
-              bytes[0] = 1;
-              return static_cast<int>(bytes[size - 1]);
-            }),
+  EXPECT_EQ(Run({"program"},
+                [] {
+                  // More than any machine has: every allocation of it fails.
+                  const std::size_t size = std::numeric_limits<std::size_t>::max() / 4;
+                  char* volatile bytes = new char[size];
+                  bytes[0] = 1;
+                  return static_cast<int>(bytes[size - 1]);
+                }),
             255);
   EXPECT_EQ(Output().rfind("\r\nOut of memory in module PROGRAM at line ", 0), 0u) << Output();
 }
 
 TEST_F(ProcessTest, AWriteToAPipeNothingReadsIsAFailureNotTheEnd) {
-  EXPECT_EQ(Run({"program"}, [] {
-              int ends[2];
-              if (::pipe(ends) != 0) return 2;
-              ::close(ends[0]);
-              ContinueOnError step;
-              const FileNumber out = FreeFileNumber();
-              step([&] {
-                OpenFile(ByteString("/proc/self/fd/" + std::to_string(ends[1])), out,
-                         kDefaultRecordLength, FileMode::kOutput);
-              });
-              step([&] { PrintToFile(out, ByteString("x")); });
-              step([&] { CloseFile(out); });
-              return CurrentErrorCode() == 57 ? 0 : 1;
-            }),
+  EXPECT_EQ(Run({"program"},
+                [] {
+                  int ends[2];
+                  if (::pipe(ends) != 0) return 2;
+                  ::close(ends[0]);
+                  ContinueOnError step;
+                  const FileNumber out = FreeFileNumber();
+                  step([&] {
+                    OpenFile(ByteString("/proc/self/fd/" + std::to_string(ends[1])), out,
+                             kDefaultRecordLength, FileMode::kOutput);
+                  });
+                  step([&] { PrintToFile(out, ByteString("x")); });
+                  step([&] { CloseFile(out); });
+                  return CurrentErrorCode() == 57 ? 0 : 1;
+                }),
             0);
 }
 
