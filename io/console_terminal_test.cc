@@ -2,11 +2,13 @@
 // input and output on files and pipes, and on a real pseudo-terminal inside tmux, whose screen,
 // cursor and modes are read back.
 #include <fcntl.h>
-#include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -249,52 +251,116 @@ TEST_F(RedirectedConsoleTest, NoExitPauseWithoutTheTerminal) {
   EXPECT_EQ(ReadFile(File("out")), "x\r\nfailed\r\n");
 }
 
-// A terminal that goes away while the program waits for a key ends the wait as the end of
-// input does, instead of leaving the program polling a dead terminal. The pseudo-terminal is
-// not the probe's controlling terminal here, so its end sends no SIGHUP.
-TEST(HungUpTerminalTest, EndsTheWaitForAKey) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 0, 1);
-  posix_spawn_file_actions_addclose(&actions, master);
-  std::string arg0 = kProbe, arg1 = "text:Replace? ", arg2 = "answer", arg3 = "line:answered";
-  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, kProbe, &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-
-  // Answer the cursor query as a terminal would, then wait for the prompt.
-  std::string seen;
-  bool answered = false;
-  char chunk[256];
-  while (seen.find("Replace? ") == std::string::npos) {
-    const ssize_t got = read(master, chunk, sizeof chunk);
-    if (got <= 0) break;
-    seen.append(chunk, static_cast<std::size_t>(got));
-    if (!answered && seen.find("\x1b[6n") != std::string::npos) {
-      ASSERT_EQ(write(master, "\x1b[3;7R", 6), 6);
-      answered = true;
+// A bare pseudo-terminal held by the test, which plays the terminal: it reads what the program
+// writes and types (or answers) on its master side.
+class PseudoTerminal final {
+ public:
+  PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    // The program must not hold the master side: its close is the terminal's end.
+    if (master_ >= 0 && fcntl(master_, F_SETFD, FD_CLOEXEC) == 0 && grantpt(master_) == 0 &&
+        unlockpt(master_) == 0) {
+      slave_ = ptsname(master_);
     }
   }
-  EXPECT_TRUE(answered);
-  // The prompt went where the terminal said its cursor was.
-  EXPECT_NE(seen.find("\x1b[3;7HReplace? "), std::string::npos) << seen;
-  close(master);
+  ~PseudoTerminal() { Close(); }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
+  bool ok() const { return !slave_.empty(); }
+  const std::string& slave() const { return slave_; }
+  int master() const { return master_; }
+  // What the program wrote, read up to the first time `until` shows; as the terminal, answers
+  // a cursor query with `cursor_report` when one is given.
+  std::string ReadUntil(const std::string& until, const std::string& cursor_report = "") {
+    std::string seen;
+    bool answered = false;
+    char chunk[256];
+    while (seen.find(until) == std::string::npos) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 5000) <= 0) break;
+      const ssize_t got = read(master_, chunk, sizeof chunk);
+      if (got <= 0) break;
+      seen.append(chunk, static_cast<std::size_t>(got));
+      if (!cursor_report.empty() && !answered && seen.find("\x1b[6n") != std::string::npos) {
+        Type(cursor_report);
+        answered = true;
+      }
+    }
+    return seen;
+  }
+  void Type(const std::string& bytes) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      ADD_FAILURE() << "could not type on the pseudo-terminal";
+    }
+  }
+  void Close() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_;
+  std::string slave_;
+};
+
+// Starts the probe with standard input on `input` and standard output on `output`, neither of
+// them its controlling terminal (so the end of one sends no SIGHUP).
+pid_t SpawnProbe(const std::string& input, const std::string& output,
+                 std::initializer_list<std::string> steps) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_RDWR | O_NOCTTY, 0);
+  std::vector<std::string> words = {kProbe};
+  words.insert(words.end(), steps);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, kProbe, &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status of `pid` once it ends within `limit`; -1 (and killed) when it does not.
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit = 5s) {
   int status = 0;
-  const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5s);
-  if (!ended) {
+  if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    return -1;
   }
-  ASSERT_TRUE(ended) << "the probe went on waiting on a terminal that had gone";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A terminal that goes away while the program waits for a key ends the wait as the end of
+// input does, instead of leaving the program polling a dead terminal.
+TEST(PseudoTerminalTest, AHungUpTerminalEndsTheWaitForAKey) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  const pid_t pid =
+      SpawnProbe(terminal.slave(), terminal.slave(), {"text:Replace? ", "answer", "line:no"});
+  ASSERT_GT(pid, 0);
+  const std::string seen = terminal.ReadUntil("Replace? ", "\x1b[3;7R");
+  // The prompt went where the terminal said its cursor was.
+  EXPECT_NE(seen.find("\x1b[3;7HReplace? "), std::string::npos) << seen;
+  terminal.Close();
+  EXPECT_EQ(WaitForExit(pid), 0) << "the probe went on waiting on a terminal that had gone";
+}
+
+// The keyboard on one terminal and the screen on another: the cursor query is answered on the
+// screen's terminal, and the keys still come from the keyboard's.
+TEST(PseudoTerminalTest, KeyboardAndScreenOnDifferentTerminals) {
+  PseudoTerminal keyboard;
+  PseudoTerminal screen;
+  ASSERT_TRUE(keyboard.ok() && screen.ok());
+  const pid_t pid = SpawnProbe(keyboard.slave(), screen.slave(), {"text:Replace? ", "answer"});
+  ASSERT_GT(pid, 0);
+  const std::string seen = screen.ReadUntil("Replace? ", "\x1b[4;2R");
+  EXPECT_NE(seen.find("\x1b[4;2HReplace? "), std::string::npos) << seen;
+  keyboard.Type("y");
+  EXPECT_NE(screen.ReadUntil("answer").find("key 79"), std::string::npos);
+  EXPECT_EQ(WaitForExit(pid), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

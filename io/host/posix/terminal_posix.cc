@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -188,16 +189,29 @@ std::optional<Size> OutputTerminalSize() {
   return Size{size.ws_col, size.ws_row};
 }
 
+namespace {
+
+// Whether standard input and standard output are the same terminal.
+bool InputIsTheOutputsTerminal() {
+  struct stat input {};
+  struct stat output {};
+  return fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+         input.st_rdev == output.st_rdev;
+}
+
+}  // namespace
+
 std::optional<Position> QueryCursor(int timeout_ms, std::string& typed_ahead) {
-  if (keyboard_started) {
+  if (keyboard_started && InputIsTheOutputsTerminal()) {
     std::string bytes;
     WriteAll(STDOUT_FILENO, "\x1b[6n", 4);
     const std::optional<Position> position = ReadPositionReport(STDIN_FILENO, timeout_ms, bytes);
     typed_ahead += bytes;
     return position;
   }
-  // Standard input is not the terminal: the answer is read on a descriptor of its own, with
-  // the terminal quiet (no echo, no line editing) only while the answer comes.
+  // Standard input is not this terminal: the answer is read on a descriptor of its own, with
+  // the terminal quiet (no echo, no line editing) only while the answer comes. A terminal in
+  // raw mode for the keyboard already is.
   const char* name = ttyname(STDOUT_FILENO);
   if (name == nullptr) return std::nullopt;
   const int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
