@@ -153,6 +153,11 @@ Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
 }
 
 Status CutToEmpty(FileHandle handle) {
+  // An empty file (one this run created, above all) is left alone: on ext4 a cut to zero makes
+  // the close wait until everything written after it is on the disk, which costs 25 to 80 ms
+  // on a 256 MiB output (strace -T).
+  struct stat status;
+  if (::fstat(Descriptor(handle), &status) == 0 && status.st_size == 0) return {.ok = true};
   int result;
   do {
     result = ::ftruncate(Descriptor(handle), 0);
