@@ -95,13 +95,14 @@ ByteString NextTypedKey(Console& console) {
       case KeyDecoding::Kind::kNoKey:
         console.typed.erase(0, decoded.length);
         break;
-      case KeyDecoding::Kind::kNeedMore:
+      case KeyDecoding::Kind::kNeedMore: {
         // The rest of a sequence follows within moments; without it the bytes are decided as
         // they stand.
         const std::size_t before = console.typed.size();
         if (host::WaitForKeyboard(kSequenceTimeoutMs)) host::ReadKeyboard(console.typed);
         if (console.typed.size() == before) waited = true;
         break;
+      }
     }
   }
   return {};
