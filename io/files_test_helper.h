@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -50,7 +51,9 @@ inline void WriteWholeFile(const std::filesystem::path& path, const ByteString& 
 
 inline ByteString ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return ByteString(std::string(std::istreambuf_iterator<char>(in), {}));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return ByteString(bytes.str());
 }
 
 // `size` bytes of every value in turn, CR, LF, 0x00 included, but no 0x1A.
