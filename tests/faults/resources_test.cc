@@ -208,6 +208,27 @@ TEST(Resources, TheInputTruncatedDuringTheCopy) {
   EXPECT_EQ(written, e2e::ToWin1251(input.substr(0, written.size())));
 }
 
+// The output a FIFO whose reader goes away in the middle of the copy: the write that finds no
+// reader is a failure report, not the end of the program by SIGPIPE.
+TEST(Resources, TheOutputsReaderGoesAwayDuringTheCopy) {
+  TempDir dir;
+  WriteFile(dir / "in", e2e::SampleBytes(1 << 20));
+  ASSERT_EQ(mkfifo((dir / "out").c_str(), 0600), 0);
+  Pane pane(dir.path(), {e2e::FenwoldPath(), "in", "out"});
+  ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
+  const int reader = open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  pane.Keys({"y"});
+  const pid_t program = pane.ProgramPid();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(WaitUntilBlockedIn(program, SYS_write));
+  close(reader);
+  EXPECT_EQ(pane.WaitForExit(), 1);
+  EXPECT_NE(pane.Screen().find("Can't write to output file!\nError 57: Device I/O error"),
+            std::string::npos)
+      << pane.Screen();
+}
+
 // The output's folder removed while the program waits for more input (a FIFO): the open output
 // is written to its end, and the run ends normally.
 TEST(Resources, TheOutputsFolderRemovedDuringTheCopy) {
