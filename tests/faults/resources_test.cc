@@ -111,25 +111,25 @@ TEST_F(PrivateDisk, ADiskWithNoRoomForANewFile) {
                 "status 1\nfirst\n");
 }
 
-// An existing output that the user agreed to replace but that cannot be written: it stays as
-// it was. On a real terminal, since only a typed key answers the prompt.
-class UnwritableExistingOutput : public testing::Test {
+// An existing output that the user agreed to replace (y at the prompt, on a real terminal,
+// since only a typed key answers it), and then a failure.
+class AgreedReplace : public testing::Test {
  protected:
-  // Runs `argv` in the pane, answers the prompt with y, and expects the output failure.
-  void AnswerYesAndExpect(const std::vector<std::string>& argv, const std::string& report) {
+  // Runs `argv` in the pane, answers the prompt with y, and expects the failure report.
+  void AnswerYesAndExpect(const std::vector<std::string>& argv, const std::string& report,
+                          const std::string& step = "Can't open output file!") {
     Pane pane(dir_.path(), argv);
     ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
     pane.Keys({"y"});
     ASSERT_TRUE(pane.WaitForScreen(report)) << pane.Screen();
     EXPECT_EQ(pane.WaitForExit(), 1);
-    EXPECT_NE(pane.Screen().find("Can't open output file!\n" + report), std::string::npos)
-        << pane.Screen();
+    EXPECT_NE(pane.Screen().find(step + "\n" + report), std::string::npos) << pane.Screen();
   }
 
   TempDir dir_;
 };
 
-TEST_F(UnwritableExistingOutput, AnotherUsersReadOnlyFile) {
+TEST_F(AgreedReplace, AnotherUsersReadOnlyOutputStaysAsItWas) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
   if (RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}).status !=
       0) {
@@ -147,7 +147,7 @@ TEST_F(UnwritableExistingOutput, AnotherUsersReadOnlyFile) {
   EXPECT_EQ(ReadFile(dir_ / "in"), "new text");
 }
 
-TEST_F(UnwritableExistingOutput, OnAReadOnlyDisk) {
+TEST_F(AgreedReplace, AnOutputOnAReadOnlyDiskStaysAsItWas) {
   if (RunCommand({"unshare", "-m", "true"}).status != 0) {
     GTEST_SKIP() << "no private mount namespace here (unshare -m is not allowed)";
   }
@@ -168,6 +168,16 @@ TEST_F(UnwritableExistingOutput, OnAReadOnlyDisk) {
   ASSERT_TRUE(pane.WaitForScreen("Error 70: Permission denied")) << pane.Screen();
   EXPECT_EQ(pane.WaitForExit(), 1);
   EXPECT_EQ(ReadFile(dir_ / "kept"), "old\n");
+}
+
+// A replace that the user agreed to, then a read that fails before anything was written: the
+// output opened for writing holds what was written to it, nothing, and the old contents are
+// gone as agreed. (The process's own memory from address 0: the open succeeds, the read fails.)
+TEST_F(AgreedReplace, AFailedFirstReadLeavesTheOutputEmpty) {
+  WriteFile(dir_ / "out", "old text");
+  AnswerYesAndExpect({e2e::FenwoldPath(), "/proc/self/mem", "out"}, "Error 57: Device I/O error",
+                     "Can't read from input file!");
+  EXPECT_EQ(ReadFile(dir_ / "out"), "");
 }
 
 // The input cut to a few bytes by another process while the program waits to write its
