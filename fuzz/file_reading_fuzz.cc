@@ -68,7 +68,8 @@ std::string MakeContents(FuzzedDataProvider& input) {
   // Mostly short files, which run fast; some long ones, past the buffer and its refills.
   const auto size =
       input.ConsumeIntegralInRange<std::size_t>(0, input.ConsumeBool() ? 70000 : 3000);
-  std::string pattern = input.ConsumeBytesAsString(input.ConsumeIntegralInRange(1, 64));
+  std::string pattern =
+      input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(1, 64));
   if (pattern.empty()) pattern = "x";
   std::string contents;
   contents.reserve(size);
