@@ -76,6 +76,31 @@ TEST_P(EndingSignal, AtTheReplacePrompt) {
   EXPECT_EQ(ReadFile(dir / "in"), "new text");
 }
 
+// The same on a terminal, where the cursor has been hidden since the banner: it is shown again
+// and the terminal's modes are as before.
+TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  Pane pane(dir.path(), {e2e::FenwoldPath(), "fifo", "new"});
+  const int feed = OpenFifoForWriting(dir / "fifo");
+  ASSERT_GE(feed, 0);
+  const std::string sent = e2e::SampleBytes(200000);
+  ASSERT_TRUE(WriteAll(feed, sent));
+  ASSERT_TRUE(WaitForSize(dir / "new", 1));
+  const pid_t program = pane.ProgramPid();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(WaitUntilBlockedIn(program, SYS_read));
+  EXPECT_EQ(pane.Show("#{cursor_flag}"), "0");
+
+  ASSERT_EQ(kill(program, GetParam()), 0);
+  EXPECT_EQ(pane.WaitForExit(), 128 + GetParam());
+  close(feed);
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+  EXPECT_EQ(pane.Show("#{cursor_flag}"), "1");
+  const std::string written = ReadFile(dir / "new");
+  EXPECT_EQ(written, e2e::ToWin1251(sent.substr(0, written.size())));
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, EndingSignal, testing::Values(SIGTERM, SIGHUP), SignalName);
 
 }  // namespace
