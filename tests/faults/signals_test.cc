@@ -2,6 +2,8 @@
 // the terminal is as it was, and the output holds only bytes that were written whole.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -102,6 +104,100 @@ TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, EndingSignal, testing::Values(SIGTERM, SIGHUP), SignalName);
+
+// Hangup ignored by whoever started the program (as nohup does): the user asked for the run to
+// outlive the terminal, so a SIGHUP must not end the copy.
+//
+// DISABLED: the program installs its own SIGHUP handler whatever it inherited, so the copy dies
+// by the signal and the output is left short. Kept disabled until an ignored SIGHUP is kept
+// ignored, so that CI stays green; run it with --gtest_also_run_disabled_tests.
+TEST(IgnoredHangup, DISABLED_ACopyStartedWithHangupIgnoredRunsToItsEnd) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  Child child({e2e::FenwoldPath(), "fifo", "out"}, {.cwd = dir.path(), .before_exec = [] {
+                                                      struct sigaction ignore = {};
+                                                      ignore.sa_handler = SIG_IGN;
+                                                      sigaction(SIGHUP, &ignore, nullptr);
+                                                    }});
+  const int feed = OpenFifoForWriting(dir / "fifo");
+  ASSERT_GE(feed, 0);
+  const std::string sent = e2e::SampleBytes(200000);
+  ASSERT_TRUE(WriteAll(feed, std::string_view(sent).substr(0, 100000)));
+  ASSERT_TRUE(WaitForSize(dir / "out", 1));
+  ASSERT_TRUE(child.WaitUntilBlockedIn(SYS_read));
+  ASSERT_EQ(kill(child.pid(), SIGHUP), 0);
+  WriteAll(feed, std::string_view(sent).substr(100000));
+  close(feed);
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(dir / "out"), e2e::ToWin1251(sent));
+}
+
+// The terminal itself hangs up at the replace prompt (its master side closes): the program
+// ends without waiting on, and the existing output is unchanged. By default it dies by SIGHUP;
+// with SIGHUP ignored, the failing reads of the terminal are no answer either.
+class TerminalHangup : public testing::TestWithParam<bool> {};
+
+TEST_P(TerminalHangup, AtTheReplacePrompt) {
+  const bool ignored = GetParam();
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  const std::string program = e2e::FenwoldPath();
+  const std::string cwd = dir.path().string();
+  char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("in"),
+                        const_cast<char*>("out"), nullptr};
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (ignored) {
+      struct sigaction ignore = {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(SIGHUP, &ignore, nullptr);
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  // This terminal answers nothing: the program waits a moment for a cursor report, then goes
+  // on. Read what it writes until the prompt.
+  std::string screen;
+  for (int i = 0; i < 600 && screen.find("[Y/N]") == std::string::npos; ++i) {
+    pollfd fd = {master, POLLIN, 0};
+    if (poll(&fd, 1, 100) <= 0) continue;
+    char chunk[4096];
+    const ssize_t got = read(master, chunk, sizeof chunk);
+    if (got <= 0) break;
+    screen.append(chunk, static_cast<std::size_t>(got));
+  }
+  EXPECT_NE(screen.find("Output file exist! Replace? [Y/N] "), std::string::npos) << screen;
+  close(master);
+
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 6000 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the program kept running after its terminal hung up";
+  if (!ignored) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "wait status " << status;
+  }
+  EXPECT_EQ(ReadFile(dir / "out"), "old text");
+  EXPECT_EQ(ReadFile(dir / "in"), "new text");
+}
+
+std::string HangupName(const testing::TestParamInfo<bool>& info) {
+  return info.param ? "HangupIgnored" : "HangupByDefault";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TerminalHangup, testing::Bool(), HangupName);
 
 }  // namespace
 }  // namespace faults
