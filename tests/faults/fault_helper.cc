@@ -68,7 +68,8 @@ std::atomic<int> pane_count{0};
 
 }  // namespace
 
-Child::Child(const std::vector<std::string>& argv, ChildOptions options) {
+Child::Child(const std::vector<std::string>& argv, ChildOptions options)
+    : hang_limit_(options.hang_limit) {
   signal(SIGPIPE, SIG_IGN);
   int out_pipe[2] = {-1, -1};
   if (options.stdout_fd == kCaptured && pipe2(out_pipe, O_CLOEXEC) != 0) Throw("pipe2");
@@ -149,7 +150,7 @@ void Child::CloseCapturedOutput() {
 }
 
 int Child::Wait() {
-  const auto deadline = Clock::now() + kHangLimit;
+  const auto deadline = Clock::now() + hang_limit_;
   bool killed = false;
   while (out_fd_ >= 0) {
     pollfd fd = {out_fd_, POLLIN, 0};

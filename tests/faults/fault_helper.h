@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,6 +29,8 @@ struct ChildOptions {
   int stdout_fd = kCaptured;
   // Runs in the child between fork and exec: async-signal-safe calls only (setrlimit, setresuid).
   std::function<void()> before_exec{};
+  // How long Wait lets the program run before it takes it for hung.
+  std::chrono::seconds hang_limit = std::chrono::seconds(60);
 };
 
 // A running program. Its standard error goes to /dev/null; its environment is the test's, with
@@ -46,7 +49,8 @@ class Child final {
   bool WaitUntilBlockedIn(long syscall_number);
 
   // Reads the captured output to its end and reaps the program; the wait status. A program
-  // still running after a minute is killed, so that a hang fails the test instead of the suite.
+  // still running after the hang limit is killed, so that a hang fails the test instead of the
+  // suite.
   int Wait();
 
   // Closes the test's end of the captured output: the program's writes to it fail from now on.
@@ -55,6 +59,7 @@ class Child final {
   const std::string& out() const { return out_; }
 
  private:
+  std::chrono::seconds hang_limit_;
   pid_t pid_ = -1;
   int out_fd_ = -1;
   std::string out_;

@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -68,11 +70,14 @@ TEST(LargeInput, FiveGibibytesPastFourGibibytes) {
   }
   ASSERT_EQ(close(in), 0);
 
-  const e2e::RunResult run =
-      e2e::RunCommand({e2e::FenwoldPath(), "in", "out"}, {.cwd = dir.path()});
-  EXPECT_EQ(run.out, e2e::Banner("Lintaro") +
-                         e2e::Lines({"InFile:  IN", "OutFile: OUT", "", "Success!", ""}));
-  EXPECT_EQ(run.status, 0);
+  // Writing 5 GiB can take minutes on a slow disk.
+  Child run({e2e::FenwoldPath(), "in", "out"},
+            {.cwd = dir.path(), .hang_limit = std::chrono::minutes(30)});
+  const int status = run.Wait();
+  EXPECT_EQ(run.out(), e2e::Banner("Lintaro") +
+                           e2e::Lines({"InFile:  IN", "OutFile: OUT", "", "Success!", ""}));
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   ASSERT_EQ(std::filesystem::file_size(dir / "out"), kSize);
 
   const int out = open((dir / "out").c_str(), O_RDONLY | O_CLOEXEC);
