@@ -107,11 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, EndingSignal, testing::Values(SIGTERM, SIGHUP),
 
 // Hangup ignored by whoever started the program (as nohup does): the user asked for the run to
 // outlive the terminal, so a SIGHUP must not end the copy.
-//
-// DISABLED: the program installs its own SIGHUP handler whatever it inherited, so the copy dies
-// by the signal and the output is left short. Kept disabled until an ignored SIGHUP is kept
-// ignored, so that CI stays green; run it with --gtest_also_run_disabled_tests.
-TEST(IgnoredHangup, DISABLED_ACopyStartedWithHangupIgnoredRunsToItsEnd) {
+TEST(IgnoredHangup, ACopyStartedWithHangupIgnoredRunsToItsEnd) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   Child child({e2e::FenwoldPath(), "fifo", "out"}, {.cwd = dir.path(), .before_exec = [] {

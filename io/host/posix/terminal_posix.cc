@@ -149,8 +149,15 @@ void TakeOverSignals() {
   sigaddset(&end.sa_mask, SIGTERM);
   sigaddset(&end.sa_mask, SIGHUP);
   end.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-  sigaction(SIGTERM, &end, nullptr);
-  sigaction(SIGHUP, &end, nullptr);
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    // A signal that whoever started the run ignores (as nohup does with SIGHUP) stays ignored:
+    // the user asked for the run to go on without it.
+    struct sigaction inherited {};
+    if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(signal_number, &end, nullptr);
+  }
 }
 
 void WriteOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
