@@ -16,7 +16,8 @@
 
 namespace faults {
 
-// Standard input and output of a child: a descriptor of the test's to give it, or kClosed.
+// Standard input and output of a child: a descriptor of the test's to give it, kClosed or
+// kDevNull.
 inline constexpr int kClosed = -1;
 // Standard output into a pipe that the test reads.
 inline constexpr int kCaptured = -2;
