@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/faults/fault_helper.h"
 #include "tests/test_helper.h"
@@ -23,13 +25,7 @@ using e2e::WriteFile;
 
 constexpr rlim_t kKiB = 1024;
 
-// DISABLED: a limit at which the program's start-up allocations fail ends it by SIGABRT
-// ("terminate called after throwing an instance of 'std::bad_alloc'", or "terminate called
-// without an active exception") before anything is written, instead of the "Out of memory"
-// report and status 255: the memory held back for that report is allocated before the
-// handler of exhausted memory is installed. Kept disabled until the start of a run is mended,
-// so that CI stays green; run it with --gtest_also_run_disabled_tests.
-TEST(ExhaustedMemory, DISABLED_EveryLimitEndsInAReportOrSuccess) {
+TEST(ExhaustedMemory, EveryLimitEndsInAReportOrSuccess) {
   if (BuiltWithAddressSanitizer()) {
     GTEST_SKIP() << "AddressSanitizer needs more address space than any limit tried here";
   }
@@ -67,6 +63,58 @@ TEST(ExhaustedMemory, DISABLED_EveryLimitEndsInAReportOrSuccess) {
   }
   FAIL() << "no limit up to 512 MiB let the conversion succeed (" << runs_that_started
          << " runs started)";
+}
+
+// A command line that needs more memory than the limit leaves, taken apart before anything is
+// guarded: the unguarded report, a line end and "Out of memory in module ..." with status 255.
+// From the first limit at which the program writes anything, every run ends in that report or
+// in the usage text (the command line holds far more than two names).
+TEST(ExhaustedMemory, ALongCommandLineBeyondTheLimitIsTheUnguardedReport) {
+  if (BuiltWithAddressSanitizer()) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than any limit tried here";
+  }
+  const std::vector<std::string> argv(15, std::string(100000, 'a'));
+  std::vector<std::string> command = {e2e::FenwoldPath()};
+  command.insert(command.end(), argv.begin(), argv.end());
+  const auto start = [&command](rlim_t limit) {
+    return std::make_unique<Child>(
+        command,
+        ChildOptions{.cwd = std::filesystem::temp_directory_path(), .before_exec = [limit] {
+                       const rlimit low = {limit, limit};
+                       setrlimit(RLIMIT_AS, &low);
+                     }});
+  };
+  // The first limit at which the program writes anything, roughly; the runs below it never
+  // got to start or failed before writing (see the test above).
+  rlim_t first = 1024 * kKiB;
+  while (first <= 512 * 1024 * kKiB) {
+    const std::unique_ptr<Child> child = start(first);
+    child->Wait();
+    if (!child->out().empty()) break;
+    first += 256 * kKiB;
+  }
+  bool wrote = false;
+  int unguarded_reports = 0;
+  for (rlim_t limit = first - 256 * kKiB; limit <= 512 * 1024 * kKiB; limit += 8 * kKiB) {
+    SCOPED_TRACE("address space limit " + std::to_string(limit / kKiB) + " KiB");
+    const std::unique_ptr<Child> run = start(limit);
+    Child& child = *run;
+    const int status = child.Wait();
+    if (child.out().empty() && !wrote) continue;
+    wrote = true;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 0) {
+      EXPECT_EQ(child.out(), e2e::Banner("Lintaro") + e2e::FenwoldUsage());
+      EXPECT_GT(unguarded_reports, 0) << "no limit gave the report";
+      return;
+    }
+    ASSERT_EQ(WEXITSTATUS(status), 255) << child.out();
+    // Most often nothing else was written yet; a limit that the banner still fits in has it first.
+    EXPECT_NE(child.out().find("\r\nOut of memory in module "), std::string::npos) << child.out();
+    EXPECT_TRUE(child.out().ends_with("\r\n")) << child.out();
+    ++unguarded_reports;
+  }
+  FAIL() << "no limit up to 512 MiB let the program start";
 }
 
 }  // namespace
