@@ -9,6 +9,7 @@
 #include "io/console.h"
 #include "io/files.h"
 #include "io/host/process.h"
+#include "io/host/terminal.h"
 
 namespace io {
 namespace {
@@ -52,6 +53,15 @@ void WriteUnguardedReport(ErrorCode code, const std::source_location& where) {
 // Exhausted memory: reported at once, without closing files. The terminal is still restored,
 // so that the user's shell is not left in raw mode.
 [[noreturn]] void OutOfMemory() {
+  // The report itself needs a little memory, which the reserve gives back. Without the reserve
+  // (memory ran out before it was set aside, or again during the report) the fixed text goes
+  // straight to standard output, which needs none.
+  static bool reporting = false;
+  if (reporting || !memory_reserve) {
+    host::WriteOutput("\r\nOut of memory in module PROGRAM\r\n");
+    std::_Exit(255);
+  }
+  reporting = true;
   memory_reserve.reset();
   constexpr ErrorCode kOutOfMemory = 7;
   WriteUnguardedReport(kOutOfMemory, std::source_location::current());
@@ -63,8 +73,8 @@ void WriteUnguardedReport(ErrorCode code, const std::source_location& where) {
 
 void RunProgram(int argc, char** argv, int (*body)()) {
   host::MakeBrokenPipeAnError();
-  memory_reserve = std::make_unique<char[]>(kMemoryReserveSize);
   std::set_new_handler(OutOfMemory);
+  memory_reserve = std::make_unique<char[]>(kMemoryReserveSize);
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_tail.Append(std::uint8_t{' '});
     command_tail.Append(ByteString(argv[i]).bytes());
