@@ -105,6 +105,27 @@ TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, EndingSignal, testing::Values(SIGTERM, SIGHUP), SignalName);
 
+// Standard output redirected to a file and the keys typed on the terminal: only the keyboard's
+// modes were changed, and they are given back.
+TEST(EndingSignalWithOutputRedirected, SigtermAtTheReplacePrompt) {
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  Pane pane(dir.path(), {"/bin/sh", "-c", "exec \"$0\" in out > log", e2e::FenwoldPath()});
+  ASSERT_TRUE(e2e::WaitForFileEnding(dir / "log", "Replace? [Y/N] "));
+  const pid_t program = pane.ProgramPid();
+  ASSERT_GT(program, 0);
+  const e2e::RunResult modes = e2e::RunCommand({"stty", "-F", pane.Show("#{pane_tty}"), "-g"});
+  ASSERT_EQ(modes.status, 0);
+  EXPECT_NE(modes.out, pane.ModesBefore());
+
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  EXPECT_EQ(pane.WaitForExit(), 128 + SIGTERM);
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+  EXPECT_TRUE(ReadFile(dir / "log").ends_with("Replace? [Y/N] "));
+  EXPECT_EQ(ReadFile(dir / "out"), "old text");
+}
+
 // Hangup ignored by whoever started the program (as nohup does): the user asked for the run to
 // outlive the terminal, so a SIGHUP must not end the copy.
 TEST(IgnoredHangup, ACopyStartedWithHangupIgnoredRunsToItsEnd) {
