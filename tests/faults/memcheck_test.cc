@@ -42,6 +42,7 @@ class Memcheck : public testing::Test {
                                      "--leak-check=full",
                                      "--show-leak-kinds=all",
                                      "--errors-for-leak-kinds=all",
+                                     "--suppressions=" MEMCHECK_SUPPRESSIONS,
                                      "--log-file=" + (dir_ / "memcheck.log").string(),
                                      program};
     argv.insert(argv.end(), args.begin(), args.end());
