@@ -14,12 +14,6 @@
 namespace e2e {
 namespace {
 
-std::string FailedRun(std::string_view input, std::string_view output, std::string_view step,
-                      std::string_view report) {
-  return Banner("Lintaro") + Lines({"InFile:  " + std::string(input),
-                                    "OutFile: " + std::string(output), "", step, report, ""});
-}
-
 TEST(Failure, AMissingInputIsNotFoundAndNoOutputIsMade) {
   TempDir dir;
   const RunResult run = RunCommand({FenwoldPath(), "missing.txt", "out.txt"}, {.cwd = dir.path()});

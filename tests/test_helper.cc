@@ -90,6 +90,12 @@ std::string Banner(std::string_view title_word) {
   return Lines({"Korvida - " + std::string(title_word) + " 1.00", kAuthorshipCp866, ""});
 }
 
+std::string FailedRun(std::string_view input, std::string_view output, std::string_view step,
+                      std::string_view report) {
+  return Banner("Lintaro") + Lines({"InFile:  " + std::string(input),
+                                    "OutFile: " + std::string(output), "", step, report, ""});
+}
+
 std::string FenwoldUsage() {
   return Lines({"Usage: FENWOLD.EXE InFile OutFile", "", "  InFile  - file in cp866 encoding.",
                 "  OutFile - file in windows-1251 encoding to be written.", ""});

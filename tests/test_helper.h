@@ -28,6 +28,11 @@ std::string Lines(std::initializer_list<std::string_view> lines);
 // The banner of a program ("Lintaro" or "Sedrano"), redirected.
 std::string Banner(std::string_view title_word);
 
+// What fenwold writes, redirected, for a run whose step failed: the banner, the echo lines of
+// `input` and `output` (as echoed), the step's line and the report line.
+std::string FailedRun(std::string_view input, std::string_view output, std::string_view step,
+                      std::string_view report);
+
 // The usage text of fenwold and of marrish, redirected.
 std::string FenwoldUsage();
 std::string MarrishUsage();

@@ -22,17 +22,12 @@ namespace faults {
 namespace {
 
 using e2e::Banner;
+using e2e::FailedRun;
 using e2e::Lines;
 using e2e::ReadFile;
 using e2e::RunCommand;
 using e2e::TempDir;
 using e2e::WriteFile;
-
-std::string FailedRun(std::string_view input, std::string_view output, std::string_view step,
-                      std::string_view report) {
-  return Banner("Lintaro") + Lines({"InFile:  " + std::string(input),
-                                    "OutFile: " + std::string(output), "", step, report, ""});
-}
 
 // The fewest descriptors with which the program starts at all: the open that finds none free
 // is reported with 67, and no output is made.
