@@ -392,7 +392,15 @@ class Tmux final {
                        " new-session -d -x 80 -y 25 -s probe " +
                        Quote("sh " + (dir_.path() / "run.sh").string())) == 0;
   }
-  ~Tmux() { Command("kill-server"); }
+  ~Tmux() {
+    Command("kill-server");
+    // The server leaves its socket behind, in the folder tmux keeps for this user.
+    const char* base = std::getenv("TMUX_TMPDIR");
+    std::error_code ignored;
+    fs::remove(fs::path(base != nullptr && *base != '\0' ? base : "/tmp") /
+                   ("tmux-" + std::to_string(getuid())) / socket_,
+               ignored);
+  }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
