@@ -86,16 +86,7 @@ std::string MakeContents(FuzzedDataProvider& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string folder =
-      (std::filesystem::temp_directory_path() / "file_reading_fuzz.XXXXXX").string();
-  FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
-  file_path = std::filesystem::path(folder) / "input";
-  // Removed when the fuzz run ends, however it ends short of a crash.
-  static const std::filesystem::path kept_folder = folder;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(kept_folder, ignored);
-  });
+  file_path = ScratchFile("file_reading_fuzz", "input");
   return 0;
 }
 

@@ -50,15 +50,7 @@ void WriteContents(const std::string& contents) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string folder =
-      (std::filesystem::temp_directory_path() / "file_writing_fuzz.XXXXXX").string();
-  FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
-  file_path = std::filesystem::path(folder) / "output";
-  static const std::filesystem::path kept_folder = folder;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(kept_folder, ignored);
-  });
+  file_path = ScratchFile("file_writing_fuzz", "output");
   return 0;
 }
 
