@@ -1,4 +1,4 @@
-#include "io/redirected_writer.h"
+#include "io/console/redirected_writer.h"
 
 namespace io {
 

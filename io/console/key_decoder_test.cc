@@ -1,4 +1,4 @@
-#include "io/key_decoder.h"
+#include "io/console/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,15 @@
 #include <string_view>
 
 #include "io/byte_string_test_helper.h"
+#include "io/host/posix/locale_posix.h"
 
 namespace io {
 namespace {
 
 using Kind = KeyDecoding::Kind;
 
-// The keys are read in the locale of the user; these tests type in UTF-8.
+// The keys are read in the charset of the user's locale, decoded by the POSIX host; these tests
+// type in UTF-8.
 class KeyDecoderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -33,7 +35,7 @@ struct KeyCase {
 
 KeyDecoding Decode(std::string_view typed, bool more_may_come) {
   return DecodeKey({reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size()},
-                   more_may_come);
+                   more_may_come, host::DecodeLocaleChar);
 }
 
 void ExpectCases(std::span<const KeyCase> cases, bool more_may_come) {

@@ -1,4 +1,4 @@
-#include "io/upper_case.h"
+#include "io/console/upper_case.h"
 
 #include <gtest/gtest.h>
 

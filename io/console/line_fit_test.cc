@@ -1,4 +1,4 @@
-#include "io/line_fit.h"
+#include "io/console/line_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#ifndef IO_LINE_FIT_H_
-#define IO_LINE_FIT_H_
+#ifndef IO_CONSOLE_LINE_FIT_H_
+#define IO_CONSOLE_LINE_FIT_H_
 
 #include <cstddef>
 
@@ -16,4 +16,4 @@ constexpr bool NeedsLineEnd(int column, std::size_t length, int width) {
 
 }  // namespace io
 
-#endif  // IO_LINE_FIT_H_
+#endif  // IO_CONSOLE_LINE_FIT_H_

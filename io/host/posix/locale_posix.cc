@@ -1,21 +1,13 @@
-#include "io/locale_text.h"
+#include "io/host/posix/locale_posix.h"
 
 #include <climits>
 #include <clocale>
 #include <cwchar>
 
-#include "io/console.h"
-#include "io/cp866_glyphs.h"
+#include "io/console/cp866_glyphs.h"
+#include "io/host/console_host.h"
 
-namespace io {
-
-std::optional<std::uint8_t> Cp866ByteOf(char32_t code_point) {
-  if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
-  for (std::size_t byte = 0x80; byte < kCp866Glyphs.size(); ++byte) {
-    if (kCp866Glyphs[byte] == code_point) return static_cast<std::uint8_t>(byte);
-  }
-  return std::nullopt;
-}
+namespace io::host {
 
 void UseUserLocale() {
   static const bool done = [] {
@@ -40,26 +32,26 @@ std::array<std::string, 256> LocaleGlyphs() {
   return glyphs;
 }
 
-LocaleChar DecodeLocaleChar(std::span<const std::uint8_t> bytes) {
-  if (bytes[0] < 0x80) return {LocaleChar::Kind::kChar, 1, bytes[0]};
+TypedChar DecodeLocaleChar(std::span<const std::uint8_t> bytes) {
+  if (bytes[0] < 0x80) return {TypedChar::Kind::kChar, 1, bytes[0]};
   wchar_t wide = 0;
   std::mbstate_t state{};
   const std::size_t length =
       std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes.data()), bytes.size(), &state);
-  if (length == static_cast<std::size_t>(-2)) return {LocaleChar::Kind::kIncomplete, 0, {}};
+  if (length == static_cast<std::size_t>(-2)) return {TypedChar::Kind::kIncomplete, 0, {}};
   if (length == static_cast<std::size_t>(-1) || length == 0) {
-    return {LocaleChar::Kind::kInvalid, 1, {}};
+    return {TypedChar::Kind::kInvalid, 1, {}};
   }
-  return {LocaleChar::Kind::kChar, length, Cp866ByteOf(static_cast<char32_t>(wide))};
+  return {TypedChar::Kind::kChar, length, Cp866ByteOf(static_cast<char32_t>(wide))};
 }
 
-ByteString LocaleTextToCp866(const ByteString& text) {
+ByteString TypedTextToCp866(const ByteString& text) {
   UseUserLocale();
   ByteString cp866;
   std::span<const std::uint8_t> rest = text.bytes();
   while (!rest.empty()) {
-    const LocaleChar c = DecodeLocaleChar(rest);
-    if (c.kind == LocaleChar::Kind::kIncomplete) {
+    const TypedChar c = DecodeLocaleChar(rest);
+    if (c.kind == TypedChar::Kind::kIncomplete) {
       cp866.Append(std::uint8_t{'?'});
       break;
     }
@@ -69,4 +61,4 @@ ByteString LocaleTextToCp866(const ByteString& text) {
   return cp866;
 }
 
-}  // namespace io
+}  // namespace io::host

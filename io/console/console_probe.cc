@@ -4,7 +4,7 @@
 //   line:T  text:T  screen:T  cons:T   WriteLine, WriteText, WriteScreenBytes, WriteConsoleBytes
 //                                       of T, in which the escapes \xNN, \a, \t, \n, \v, \f,
 //                                       \r and \\ stand for bytes
-//   locale:T                            WriteLine of LocaleTextToCp866(T), T as given
+//   locale:T                            WriteLine of TypedTextToCp866(T), T as given
 //   keys:N                              takes N keys, waiting between empty polls, and writes
 //                                       each as a line "key" and its bytes in hex
 //   answer                              the replace prompt's loop: keys until Y or N
@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "io/console.h"
+#include "io/host/process_host.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void RunStep(std::string_view step) {
   } else if (name == "cons") {
     io::WriteConsoleBytes(Unescape(value));
   } else if (name == "locale") {
-    io::WriteLine(io::LocaleTextToCp866(io::ByteString(value)));
+    io::WriteLine(io::TypedTextToCp866(io::ByteString(value)));
   } else if (name == "keys") {
     for (int count = std::stoi(std::string(value)); count > 0; --count) WriteKey(NextKey());
   } else if (name == "answer") {
@@ -125,6 +126,7 @@ void RunStep(std::string_view step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  io::host::StartRun(argc, argv);
   io::ConsoleInit();
   try {
     for (int i = 1; i < argc; ++i) RunStep(argv[i]);

@@ -1,18 +1,21 @@
-#include "io/screen_model.h"
+#include "io/console/screen_model.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
+
+#include "io/console/vt_screen.h"
 
 namespace io {
 namespace {
 
 // Each byte shows as one ASCII character: printable bytes as themselves, the rest as '#'.
-const ScreenModel::Glyphs& TestGlyphs() {
-  static const ScreenModel::Glyphs glyphs = [] {
-    ScreenModel::Glyphs g;
+const VtScreen::Glyphs& TestGlyphs() {
+  static const VtScreen::Glyphs glyphs = [] {
+    VtScreen::Glyphs g;
     for (int byte = 0; byte < 256; ++byte) {
       g[static_cast<std::size_t>(byte)] =
           std::string(1, byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '#');
@@ -22,13 +25,34 @@ const ScreenModel::Glyphs& TestGlyphs() {
   return glyphs;
 }
 
+// A screen model with the terminal encoder that shows it.
+struct Terminal {
+  Terminal(int width, int rows, int row, int column) : model(width, rows, row, column) {}
+
+  void Put(std::uint8_t byte, std::string& out) {
+    ScreenModel::Operations operations;
+    model.Put(byte, operations);
+    for (const host::ScreenOperation& operation : operations) vt.Encode(operation, out);
+  }
+
+  // The terminal bytes that end the run now.
+  std::string ExitSequence() const { return vt.EncodeEnd(model.EndOperations()); }
+
+  int cursor_row() const { return model.cursor_row(); }
+  int cursor_column() const { return model.cursor_column(); }
+  std::uint8_t cell(int row, int column) const { return model.cell(row, column); }
+
+  ScreenModel model;
+  VtScreen vt{TestGlyphs()};
+};
+
 // A small screen, W x R, written to as the console writes: the terminal bytes are kept.
 class ScreenModelTest : public ::testing::Test {
  protected:
   static constexpr int kWidth = 10;
   static constexpr int kRows = 5;
 
-  void Start(int row, int column) { screen_.emplace(kWidth, kRows, row, column, TestGlyphs()); }
+  void Start(int row, int column) { screen_.emplace(kWidth, kRows, row, column); }
 
   void Write(std::string_view bytes) {
     for (const char b : bytes) screen_->Put(static_cast<std::uint8_t>(b), out_);
@@ -45,7 +69,7 @@ class ScreenModelTest : public ::testing::Test {
 
   std::pair<int, int> Cursor() const { return {screen_->cursor_row(), screen_->cursor_column()}; }
 
-  std::optional<ScreenModel> screen_;
+  std::optional<Terminal> screen_;
   std::string out_;
 };
 
@@ -169,9 +193,8 @@ struct TabCase {
 TEST(ScreenModelTabTest, SpacesToTheNextStop) {
   const TabCase cases[] = {{1, 9, 8},   {2, 9, 7},   {8, 9, 1},  {9, 17, 8},
                            {16, 17, 1}, {73, 81, 8}, {80, 81, 1}};
-  const ScreenModel::Glyphs& glyphs = TestGlyphs();
   for (const TabCase& c : cases) {
-    ScreenModel screen(80, 25, 1, c.column, glyphs);
+    Terminal screen(80, 25, 1, c.column);
     std::string out;
     screen.Put('\t', out);
     EXPECT_EQ(screen.cursor_column(), c.column_after) << "from " << c.column;
@@ -180,7 +203,7 @@ TEST(ScreenModelTabTest, SpacesToTheNextStop) {
 }
 
 TEST(ScreenModelTabTest, TabOnAFullRowGoesOnOnTheNextRow) {
-  ScreenModel screen(80, 25, 1, 1, TestGlyphs());
+  Terminal screen(80, 25, 1, 1);
   std::string out;
   for (int i = 0; i < 80; ++i) screen.Put('x', out);
   screen.Put('\t', out);

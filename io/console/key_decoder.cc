@@ -1,9 +1,7 @@
-#include "io/key_decoder.h"
+#include "io/console/key_decoder.h"
 
 #include <array>
 #include <optional>
-
-#include "io/locale_text.h"
 
 namespace io {
 namespace {
@@ -223,17 +221,18 @@ KeyDecoding DecodeAfterDoubleEscape(std::span<const std::uint8_t> bytes, bool mo
 
 }  // namespace
 
-KeyDecoding DecodeKey(std::span<const std::uint8_t> bytes, bool more_may_come) {
+KeyDecoding DecodeKey(std::span<const std::uint8_t> bytes, bool more_may_come,
+                      CharDecoder decode_char) {
   const std::uint8_t first = bytes[0];
   if (first != kEsc) {
     if (first == 0x7F) return Key(1, {8});
-    const LocaleChar c = DecodeLocaleChar(bytes);
+    const TypedChar c = decode_char(bytes);
     switch (c.kind) {
-      case LocaleChar::Kind::kIncomplete:
+      case TypedChar::Kind::kIncomplete:
         return CutShort(bytes, more_may_come);
-      case LocaleChar::Kind::kInvalid:
+      case TypedChar::Kind::kInvalid:
         return NoKey(1);
-      case LocaleChar::Kind::kChar:
+      case TypedChar::Kind::kChar:
         return c.cp866 ? Key(c.length, {*c.cp866}) : NoKey(c.length);
     }
   }
@@ -247,8 +246,8 @@ KeyDecoding DecodeKey(std::span<const std::uint8_t> bytes, bool more_may_come) {
     return code != 0 ? Key(2, {0, code}) : NoKey(2);
   }
   // Alt with a character outside ASCII has no PC scan code.
-  const LocaleChar c = DecodeLocaleChar(bytes.subspan(1));
-  if (c.kind == LocaleChar::Kind::kIncomplete) return CutShort(bytes, more_may_come);
+  const TypedChar c = decode_char(bytes.subspan(1));
+  if (c.kind == TypedChar::Kind::kIncomplete) return CutShort(bytes, more_may_come);
   return NoKey(1 + c.length);
 }
 

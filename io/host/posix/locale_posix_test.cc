@@ -1,17 +1,19 @@
-#include "io/locale_text.h"
-
-#include <iconv.h>
+#include "io/host/posix/locale_posix.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <clocale>
 #include <cstring>
 #include <optional>
 
-#include "io/cp866_glyphs.h"
+#include "io/console/cp866_glyphs.h"
 
 namespace io {
 namespace {
+
+using host::DecodeLocaleChar;
+using host::LocaleGlyphs;
 
 // The host's charset converter (iconv) as an oracle that nobody here wrote: cp866's upper half
 // must be the characters it knows.
@@ -100,17 +102,17 @@ TEST_F(LocaleTest, DecodesCharactersOfTheLocale) {
   const auto decode = [](std::string_view bytes) {
     return DecodeLocaleChar({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   };
-  LocaleChar c = decode("\xd0\xa8rest");
-  EXPECT_EQ(c.kind, LocaleChar::Kind::kChar);
+  TypedChar c = decode("\xd0\xa8rest");
+  EXPECT_EQ(c.kind, TypedChar::Kind::kChar);
   EXPECT_EQ(c.length, 2u);
   EXPECT_EQ(c.cp866, std::uint8_t{0x98});
   c = decode("\xc3\xa9");
-  EXPECT_EQ(c.kind, LocaleChar::Kind::kChar);
+  EXPECT_EQ(c.kind, TypedChar::Kind::kChar);
   EXPECT_EQ(c.cp866, std::nullopt);
   c = decode("\xd0");
-  EXPECT_EQ(c.kind, LocaleChar::Kind::kIncomplete);
+  EXPECT_EQ(c.kind, TypedChar::Kind::kIncomplete);
   c = decode("\xa8\xd0");
-  EXPECT_EQ(c.kind, LocaleChar::Kind::kInvalid);
+  EXPECT_EQ(c.kind, TypedChar::Kind::kInvalid);
   EXPECT_EQ(c.length, 1u);
 }
 

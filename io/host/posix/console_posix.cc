@@ -1,9 +1,10 @@
 // The console's host services on a POSIX terminal: termios raw mode, TIOCGWINSZ, the cursor
-// position report, poll(2) and write(2), and the signals that end a run.
+// position report, poll(2) and write(2), the screen drawn in ECMA-48/VT sequences (VtScreen),
+// keys decoded from the terminal's bytes (DecodeKey), and the signals that end a run.
 //
 // One saved copy of each terminal's modes, given back on every way out: the normal end
-// (RestoreTerminal from ConsoleExit) and SIGTERM or SIGHUP (the handler restores, then the
-// process dies by the same signal). SIGINT is ignored for the whole run.
+// (RestoreConsole from ConsoleExit) and SIGTERM or SIGHUP (the handler writes the screen's end
+// and restores, then the process dies by the same signal). SIGINT is ignored for the whole run.
 //
 // Sequences sent here: CSI 6 n (device status report: the cursor position), answered by
 // CSI row ; column R.
@@ -17,14 +18,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 
-#include "io/host/terminal.h"
+#include "io/console/key_decoder.h"
+#include "io/console/vt_screen.h"
+#include "io/host/console_host.h"
+#include "io/host/posix/locale_posix.h"
 
 namespace io::host {
 namespace {
+
+using Size = ScreenReport::Size;
+using Position = ScreenReport::Position;
 
 // A terminal whose modes were changed, with the modes it had. Written before the handlers can
 // read it (`saved` is set last).
@@ -36,7 +46,26 @@ struct SavedModes {
 // [0]: standard input in raw mode; [1]: the output's terminal during the cursor query.
 SavedModes saved_modes[2];
 
+// How long the terminal may take to report its cursor at the start. Terminals answer within a
+// few milliseconds; the margin is for a loaded machine, since a late answer would put the
+// output on the wrong row.
+constexpr int kCursorReportTimeoutMs = 500;
+// How long the rest of an escape sequence may take to follow its first bytes.
+constexpr int kSequenceTimeoutMs = 30;
+
 bool keyboard_started = false;
+// Bytes read from the keyboard and not yet decoded into keys.
+std::string typed;
+
+// Present once the screen output has started.
+VtScreen::Glyphs glyphs;
+std::optional<VtScreen> screen;
+// The bytes that end the screen output as it stands now.
+std::string screen_end;
+
+// What the signal handlers write to standard output before they restore the terminal's modes:
+// screen_end, in a copy that the handler can read at any moment.
+constexpr std::size_t kMaxExitText = 128;
 
 // The exit text in two copies: the handler reads the one `exit_text_active` names while the
 // other one is rewritten.
@@ -132,16 +161,11 @@ std::optional<Position> ReadPositionReport(int fd, int timeout_ms, std::string& 
 
 }  // namespace
 
-bool IsTerminal(Stream stream) {
-  return isatty(stream == Stream::kInput ? STDIN_FILENO : STDOUT_FILENO) == 1;
-}
-
-void TakeOverSignals() {
+void TakeOverRunEndings() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, nullptr);
-  sigaction(SIGPIPE, &ignore, nullptr);
 
   struct sigaction end {};
   end.sa_handler = EndBySignal;
@@ -160,7 +184,14 @@ void TakeOverSignals() {
   }
 }
 
-void WriteOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
+bool InputIsKeyboard() { return isatty(STDIN_FILENO) == 1; }
+
+bool OutputIsScreen() { return isatty(STDOUT_FILENO) == 1; }
+
+void WriteOutput(std::string_view bytes) {
+  WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+  if (screen) screen->ForgetCursor();
+}
 
 std::optional<std::uint8_t> ReadInputByte() {
   for (;;) {
@@ -173,6 +204,7 @@ std::optional<std::uint8_t> ReadInputByte() {
 }
 
 bool StartKeyboard() {
+  UseUserLocale();
   termios modes{};
   if (tcgetattr(STDIN_FILENO, &modes) != 0) return false;
   SaveModes(saved_modes[0], STDIN_FILENO, modes);
@@ -188,6 +220,9 @@ bool StartKeyboard() {
   return true;
 }
 
+namespace {
+
+// The size of the terminal of standard output, if it tells it.
 std::optional<Size> OutputTerminalSize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
@@ -195,8 +230,6 @@ std::optional<Size> OutputTerminalSize() {
   }
   return Size{size.ws_col, size.ws_row};
 }
-
-namespace {
 
 // Whether standard input and standard output are the same terminal.
 bool InputIsTheOutputsTerminal() {
@@ -206,8 +239,10 @@ bool InputIsTheOutputsTerminal() {
          input.st_rdev == output.st_rdev;
 }
 
-}  // namespace
-
+// Asks the terminal of standard output where its cursor is (a device status report) and waits
+// up to `timeout_ms` for the answer. The answer is read from standard input when StartKeyboard
+// succeeded, else from the output's terminal in a short-lived quiet mode. Bytes typed before
+// the answer arrive on standard input are appended to `typed_ahead`.
 std::optional<Position> QueryCursor(int timeout_ms, std::string& typed_ahead) {
   if (keyboard_started && InputIsTheOutputsTerminal()) {
     std::string bytes;
@@ -243,6 +278,9 @@ std::optional<Position> QueryCursor(int timeout_ms, std::string& typed_ahead) {
   return position;
 }
 
+// Appends the bytes waiting on the keyboard (raw-mode standard input) to `bytes`, without
+// waiting. False when the terminal has gone (hung up or closed), so that no key can come any
+// more; the bytes that came before are still appended.
 bool ReadKeyboard(std::string& bytes) {
   for (;;) {
     char chunk[256];
@@ -263,7 +301,9 @@ bool ReadKeyboard(std::string& bytes) {
   }
 }
 
-bool WaitForKeyboard(int timeout_ms) {
+// Waits until the keyboard has bytes, up to `timeout_ms` (-1: without limit), without using
+// the processor. True when bytes are waiting (or the terminal has gone).
+bool WaitForKeyboardBytes(int timeout_ms) {
   for (;;) {
     pollfd waiting{STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&waiting, 1, timeout_ms);
@@ -272,12 +312,31 @@ bool WaitForKeyboard(int timeout_ms) {
   }
 }
 
-void DiscardTypeAhead() { tcflush(STDIN_FILENO, TCIFLUSH); }
-
-void Sleep(int ms) {
-  timespec delay{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+// The next key among the bytes typed so far, reading more when a sequence is cut short.
+ByteString NextTypedKey() {
+  bool waited = false;
+  while (!typed.empty()) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(typed.data()),
+                                              typed.size());
+    const KeyDecoding decoded = DecodeKey(bytes, /*more_may_come=*/!waited, DecodeLocaleChar);
+    switch (decoded.kind) {
+      case KeyDecoding::Kind::kKey:
+        typed.erase(0, decoded.length);
+        return decoded.key;
+      case KeyDecoding::Kind::kNoKey:
+        typed.erase(0, decoded.length);
+        break;
+      case KeyDecoding::Kind::kNeedMore: {
+        // The rest of a sequence follows within moments; without it the bytes are decided as
+        // they stand.
+        const std::size_t before = typed.size();
+        if (WaitForKeyboardBytes(kSequenceTimeoutMs)) ReadKeyboard(typed);
+        if (typed.size() == before) waited = true;
+        break;
+      }
+    }
   }
+  return {};
 }
 
 void SetExitText(std::string_view bytes) {
@@ -288,6 +347,56 @@ void SetExitText(std::string_view bytes) {
   exit_text_active.store(inactive);
 }
 
-void RestoreTerminal() { RestoreSavedModes(); }
+}  // namespace
+
+ScreenReport StartScreen() {
+  UseUserLocale();
+  glyphs = LocaleGlyphs();
+  screen.emplace(glyphs);
+  ScreenReport report;
+  report.size = OutputTerminalSize();
+  std::string typed_ahead;
+  report.cursor = QueryCursor(kCursorReportTimeoutMs, typed_ahead);
+  if (keyboard_started) typed += typed_ahead;
+  return report;
+}
+
+void DrawScreen(std::span<const ScreenOperation> operations) {
+  std::string out;
+  for (const ScreenOperation& operation : operations) screen->Encode(operation, out);
+  WriteAll(STDOUT_FILENO, out.data(), out.size());
+}
+
+void SetScreenEnd(std::span<const ScreenOperation> operations) {
+  screen_end = screen->EncodeEnd(operations);
+  SetExitText(screen_end);
+}
+
+std::optional<ByteString> PollKeyboard() {
+  if (typed.empty() && !ReadKeyboard(typed) && typed.empty()) return std::nullopt;
+  return NextTypedKey();
+}
+
+void WaitForKeyboard() {
+  if (typed.empty()) WaitForKeyboardBytes(-1);
+}
+
+void DiscardTypeAhead() {
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  typed.clear();
+}
+
+void Sleep(int ms) {
+  timespec delay{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+  }
+}
+
+void RestoreConsole() {
+  WriteAll(STDOUT_FILENO, screen_end.data(), screen_end.size());
+  screen_end.clear();
+  SetExitText({});
+  RestoreSavedModes();
+}
 
 }  // namespace io::host

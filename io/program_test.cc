@@ -2,6 +2,8 @@
 // exhausted memory, broken pipes, the command tail, the files closed at the end. Each run is a
 // forked child with its standard output in a file.
 
+#include "io/program.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 #include "io/files.h"
 #include "io/files_test_helper.h"
 #include "io/host/posix/posix_test_helper.h"
-#include "io/program.h"
 
 namespace io {
 namespace {
@@ -126,18 +127,15 @@ TEST_F(ProcessTest, AnUnguardedFailureReportsItsPlaceClosesTheFilesAndExitsWith2
 TEST_F(ProcessTest, AFailureWhileTheOnlyHandlerRunsIsUnguarded) {
   EXPECT_EQ(Run({"program"},
                 [] {
-                  LocalFailureHandler handler;
-                  try {
-                    Fail(53);
-                  } catch (const Failure&) {
-                    handler.Enter();
-                    Fail(75);
-                  }
-                  return 0;
+                  return WithLocalFailureHandler(
+                      [] {
+                        Fail(kFileNotFound);
+                        return 0;
+                      },
+                      []() -> int { Fail(kPathFileAccessError); });
                 }),
             255);
-  EXPECT_EQ(Output().rfind("\r\nPath/File access error in module PROCESS_POSIX_TEST at line ", 0),
-            0u)
+  EXPECT_EQ(Output().rfind("\r\nPath/File access error in module PROGRAM_TEST at line ", 0), 0u)
       << Output();
 }
 
@@ -146,7 +144,7 @@ TEST_F(ProcessTest, AGuardedFailureEndsTheRunNormally) {
                 [] {
                   ContinueOnError step;
                   step([] { ProbeFile(ByteString("")); });
-                  return CurrentErrorCode() == 52 ? 0 : 1;
+                  return CurrentErrorCode() == kBadFileNameOrNumber ? 0 : 1;
                 }),
             0);
   EXPECT_EQ(Output(), "");
@@ -218,7 +216,7 @@ TEST_F(ProcessTest, AWriteToAPipeNothingReadsIsAFailureNotTheEnd) {
                   });
                   step([&] { PrintToFile(out, ByteString("x")); });
                   step([&] { CloseFile(out); });
-                  return CurrentErrorCode() == 57 ? 0 : 1;
+                  return CurrentErrorCode() == kDeviceIoError ? 0 : 1;
                 }),
             0);
 }

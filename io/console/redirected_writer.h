@@ -1,5 +1,5 @@
-#ifndef IO_REDIRECTED_WRITER_H_
-#define IO_REDIRECTED_WRITER_H_
+#ifndef IO_CONSOLE_REDIRECTED_WRITER_H_
+#define IO_CONSOLE_REDIRECTED_WRITER_H_
 
 #include <cstdint>
 #include <string>
@@ -28,4 +28,4 @@ class RedirectedWriter final {
 
 }  // namespace io
 
-#endif  // IO_REDIRECTED_WRITER_H_
+#endif  // IO_CONSOLE_REDIRECTED_WRITER_H_

@@ -1,5 +1,5 @@
-#ifndef IO_UPPER_CASE_H_
-#define IO_UPPER_CASE_H_
+#ifndef IO_CONSOLE_UPPER_CASE_H_
+#define IO_CONSOLE_UPPER_CASE_H_
 
 #include <array>
 #include <cstdint>
@@ -37,4 +37,4 @@ static_assert(
 
 }  // namespace io
 
-#endif  // IO_UPPER_CASE_H_
+#endif  // IO_CONSOLE_UPPER_CASE_H_

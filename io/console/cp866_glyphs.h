@@ -1,5 +1,5 @@
-#ifndef IO_CP866_GLYPHS_H_
-#define IO_CP866_GLYPHS_H_
+#ifndef IO_CONSOLE_CP866_GLYPHS_H_
+#define IO_CONSOLE_CP866_GLYPHS_H_
 
 #include <array>
 #include <cstdint>
@@ -86,11 +86,11 @@ static_assert(
     "bytes 0x01 to 0xFF show 255 different printable glyphs");
 
 // The byte of cp866 proper (0x00 to 0x7F as ASCII, 0x80 to 0xFF as above) whose glyph is
-// `code_point`, for text and keys that arrive in the locale's charset. Nothing when cp866
+// `code_point`, for text and keys that arrive in the host's charset. Nothing when cp866
 // lacks the character. The pictures of 0x01 to 0x1F and 0x7F are not characters of cp866:
 // those code points give nothing.
 std::optional<std::uint8_t> Cp866ByteOf(char32_t code_point);
 
 }  // namespace io
 
-#endif  // IO_CP866_GLYPHS_H_
+#endif  // IO_CONSOLE_CP866_GLYPHS_H_

@@ -2,14 +2,14 @@
 // input and output on files and pipes, and on a real pseudo-terminal inside tmux, whose screen,
 // cursor and modes are read back.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "io/locale_text.h"
-#include "io/screen_model.h"
+#include "io/console/screen_model.h"
+#include "io/host/posix/locale_posix.h"
 
 extern char** environ;
 
@@ -771,10 +771,10 @@ TEST_F(TerminalConsoleTest, TheTerminalShowsWhatTheScreenModelHolds) {
 
   ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr ||
               std::setlocale(LC_CTYPE, "C.utf8") != nullptr);
-  const io::ScreenModel::Glyphs glyphs = io::LocaleGlyphs();
+  const std::array<std::string, 256> glyphs = io::host::LocaleGlyphs();
   std::setlocale(LC_CTYPE, "C");
-  io::ScreenModel model(80, 25, 1, 1, glyphs);
-  std::string ignored;
+  io::ScreenModel model(80, 25, 1, 1);
+  io::ScreenModel::Operations ignored;
   for (const char byte : bytes + "\rdone\r") model.Put(static_cast<std::uint8_t>(byte), ignored);
   for (int row = 1; row <= 25; ++row) {
     std::string expected;
