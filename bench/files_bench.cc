@@ -1,7 +1,7 @@
 // The file layer's copy loop, as the driver runs it (end test, position, a read of at most
 // 1024 bytes, a print), against the floor of plain 64 KiB reads and writes of the host.
 //
-//   cmake --build build --target files_posix_bench && build/io/files_posix_bench
+//   cmake --build build --target files_bench && build/bench/files_bench
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
