@@ -98,7 +98,6 @@ struct ScreenOperation {
   int columns = 0;  // kStart
   int rows = 0;     // kStart
   std::string characters = {};
-  friend bool operator==(const ScreenOperation&, const ScreenOperation&) = default;
 };
 
 // Shows the operations on the screen, in order; they have reached it when this returns.
