@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/fault_helper.h"
+#include "test_support/process.h"
 #include "tests/test_helper.h"
 
 namespace faults {
 namespace {
 
+using test_support::BuiltWithAddressSanitizer;
+using test_support::Child;
+using test_support::ChildOptions;
 using e2e::Lines;
 using e2e::TempDir;
 using e2e::WriteFile;

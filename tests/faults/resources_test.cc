@@ -15,12 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/fault_helper.h"
+#include "test_support/process.h"
 #include "tests/test_helper.h"
 
 namespace faults {
 namespace {
 
+using test_support::Child;
+using test_support::OpenFifoForWriting;
+using test_support::WaitForSize;
+using test_support::WaitUntilBlockedIn;
+using test_support::WriteAll;
+using test_support::Terminal;
 using e2e::Banner;
 using e2e::FailedRun;
 using e2e::Lines;
@@ -113,7 +119,7 @@ class AgreedReplace : public testing::Test {
   // Runs `argv` in the pane, answers the prompt with y, and expects the failure report.
   void AnswerYesAndExpect(const std::vector<std::string>& argv, const std::string& report,
                           const std::string& step = "Can't open output file!") {
-    Pane pane(dir_.path(), argv);
+    Terminal pane(dir_.path(), e2e::Exec(argv));
     ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
     pane.Keys({"y"});
     ASSERT_TRUE(pane.WaitForScreen(report)) << pane.Screen();
@@ -154,7 +160,7 @@ TEST_F(AgreedReplace, AnOutputOnAReadOnlyDiskStaysAsItWas) {
       "\"$1\" in disk/out; status=$?\n"
       "cp disk/out kept\n"
       "exit $status\n";
-  Pane pane(dir_.path(), {"/usr/bin/unshare", "-m", "sh", "-c", script, "sh", e2e::FenwoldPath()});
+  Terminal pane(dir_.path(), e2e::Exec({"/usr/bin/unshare", "-m", "sh", "-c", script, "sh", e2e::FenwoldPath()}));
   if (!pane.WaitForScreen("Replace? [Y/N]")) {
     if (pane.WaitForExit() == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
     FAIL() << pane.Screen();
@@ -183,7 +189,7 @@ TEST(Resources, TheInputTruncatedDuringTheCopy) {
   const std::string input = e2e::SampleBytes(1 << 20);
   WriteFile(dir / "in", input);
   ASSERT_EQ(mkfifo((dir / "out").c_str(), 0600), 0);
-  Pane pane(dir.path(), {e2e::FenwoldPath(), "in", "out"});
+  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
   ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
   const int reader = open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
@@ -191,7 +197,7 @@ TEST(Resources, TheInputTruncatedDuringTheCopy) {
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
   // The program is blocked writing once the FIFO is full.
-  ASSERT_TRUE(WaitUntilBlockedIn(program, SYS_write));
+  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_write}));
   std::filesystem::resize_file(dir / "in", 10);
 
   std::string written;
@@ -219,14 +225,14 @@ TEST(Resources, TheOutputsReaderGoesAwayDuringTheCopy) {
   TempDir dir;
   WriteFile(dir / "in", e2e::SampleBytes(1 << 20));
   ASSERT_EQ(mkfifo((dir / "out").c_str(), 0600), 0);
-  Pane pane(dir.path(), {e2e::FenwoldPath(), "in", "out"});
+  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
   ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
   const int reader = open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   pane.Keys({"y"});
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
-  ASSERT_TRUE(WaitUntilBlockedIn(program, SYS_write));
+  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_write}));
   close(reader);
   EXPECT_EQ(pane.WaitForExit(), 1);
   EXPECT_NE(pane.Screen().find("Can't write to output file!\nError 57: Device I/O error"),

@@ -13,12 +13,18 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/faults/fault_helper.h"
+#include "test_support/process.h"
 #include "tests/test_helper.h"
 
 namespace faults {
 namespace {
 
+using test_support::Child;
+using test_support::OpenFifoForWriting;
+using test_support::WaitForSize;
+using test_support::WaitUntilBlockedIn;
+using test_support::WriteAll;
+using test_support::Terminal;
 using e2e::ReadFile;
 using e2e::TempDir;
 using e2e::WriteFile;
@@ -60,7 +66,7 @@ TEST_P(EndingSignal, AtTheReplacePrompt) {
   TempDir dir;
   WriteFile(dir / "in", "new text");
   WriteFile(dir / "out", "old text");
-  Pane pane(dir.path(), {e2e::FenwoldPath(), "in", "out"});
+  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
   ASSERT_TRUE(pane.WaitForScreen("Output file exist! Replace? [Y/N]")) << pane.Screen();
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
@@ -83,7 +89,7 @@ TEST_P(EndingSignal, AtTheReplacePrompt) {
 TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  Pane pane(dir.path(), {e2e::FenwoldPath(), "fifo", "new"});
+  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "fifo", "new"}));
   const int feed = OpenFifoForWriting(dir / "fifo");
   ASSERT_GE(feed, 0);
   const std::string sent = e2e::SampleBytes(200000);
@@ -91,7 +97,7 @@ TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
   ASSERT_TRUE(WaitForSize(dir / "new", 1));
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
-  ASSERT_TRUE(WaitUntilBlockedIn(program, SYS_read));
+  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_read}));
   EXPECT_EQ(pane.Show("#{cursor_flag}"), "0");
 
   ASSERT_EQ(kill(program, GetParam()), 0);
@@ -111,7 +117,7 @@ TEST(EndingSignalWithOutputRedirected, SigtermAtTheReplacePrompt) {
   TempDir dir;
   WriteFile(dir / "in", "new text");
   WriteFile(dir / "out", "old text");
-  Pane pane(dir.path(), {"/bin/sh", "-c", "exec \"$0\" in out > log", e2e::FenwoldPath()});
+  Terminal pane(dir.path(), e2e::Exec({"/bin/sh", "-c", "exec \"$0\" in out > log", e2e::FenwoldPath()}));
   ASSERT_TRUE(e2e::WaitForFileEnding(dir / "log", "Replace? [Y/N] "));
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
