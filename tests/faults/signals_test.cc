@@ -48,6 +48,7 @@ TEST_P(EndingSignal, DuringTheCopy) {
   ASSERT_TRUE(WriteAll(feed, sent));
   ASSERT_TRUE(WaitForSize(dir / "new", 1));
   ASSERT_TRUE(child.WaitUntilBlockedIn(SYS_read));
+  const std::uintmax_t written_before = std::filesystem::file_size(dir / "new");
 
   ASSERT_EQ(kill(child.pid(), GetParam()), 0);
   const int status = child.Wait();
@@ -56,6 +57,7 @@ TEST_P(EndingSignal, DuringTheCopy) {
   EXPECT_EQ(WTERMSIG(status), GetParam());
   const std::string written = ReadFile(dir / "new");
   EXPECT_GT(written.size(), 0u);
+  EXPECT_GE(written.size(), written_before);
   EXPECT_EQ(written, e2e::ToWin1251(sent.substr(0, written.size())));
   EXPECT_EQ(ReadFile(dir / "out"), "old contents");
 }
@@ -99,6 +101,9 @@ TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
   ASSERT_GT(program, 0);
   ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_read}));
   EXPECT_EQ(pane.Show("#{cursor_flag}"), "0");
+  // What the program had written out when the signal came; the signal takes none of it back.
+  const std::uintmax_t written_before = std::filesystem::file_size(dir / "new");
+  ASSERT_GT(written_before, 0u);
 
   ASSERT_EQ(kill(program, GetParam()), 0);
   EXPECT_EQ(pane.WaitForExit(), 128 + GetParam());
@@ -106,6 +111,7 @@ TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
   EXPECT_EQ(pane.Show("#{cursor_flag}"), "1");
   const std::string written = ReadFile(dir / "new");
+  EXPECT_GE(written.size(), written_before);
   EXPECT_EQ(written, e2e::ToWin1251(sent.substr(0, written.size())));
 }
 
