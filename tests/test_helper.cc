@@ -106,6 +106,13 @@ std::string MarrishUsage() {
                 "  OutFile - file in cp866 encoding to be written.", ""});
 }
 
+bool AnswerOnScreen(Terminal& terminal, const std::string& key) {
+  const std::string answered = std::string("Replace? [Y/N] ") + (key == "y" ? "Y" : "N");
+  return terminal.KeysUntil({key}, [&] {
+    return terminal.Screen().find(answered) != std::string::npos;
+  });
+}
+
 std::string SampleBytes(std::size_t size) {
   // Every byte value but 0x1A once, shuffled, then more of the same mix.
   std::vector<char> values;

@@ -55,6 +55,10 @@ std::string FailedRun(std::string_view input, std::string_view output, std::stri
 std::string FenwoldUsage();
 std::string MarrishUsage();
 
+// Types `key` (y or n) at the replace prompt on `terminal`'s screen, again and again until the
+// screen shows the answer after the prompt; false after the hang limit.
+bool AnswerOnScreen(Terminal& terminal, const std::string& key);
+
 // `size` bytes that cover every byte value but 0x1A, in a fixed pseudo-random order.
 std::string SampleBytes(std::size_t size);
 

@@ -104,7 +104,7 @@ TEST_P(MemcheckAtThePrompt, Answered) {
   WriteFile(dir_ / "out", "old");
   Terminal pane(dir_.path(), e2e::Exec(Under(e2e::FenwoldPath(), {"in", "out"})));
   ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
-  pane.Keys({GetParam()});
+  ASSERT_TRUE(e2e::AnswerOnScreen(pane, GetParam())) << pane.Screen();
   EXPECT_EQ(pane.WaitForExit(), 0) << Log();
   const bool yes = std::string(GetParam()) == "y";
   EXPECT_EQ(ReadFile(dir_ / "out"), yes ? e2e::ToWin1251(input_) : "old");

@@ -121,7 +121,7 @@ class AgreedReplace : public testing::Test {
                           const std::string& step = "Can't open output file!") {
     Terminal pane(dir_.path(), e2e::Exec(argv));
     ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
-    pane.Keys({"y"});
+    ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
     ASSERT_TRUE(pane.WaitForScreen(report)) << pane.Screen();
     EXPECT_EQ(pane.WaitForExit(), 1);
     EXPECT_NE(pane.Screen().find(step + "\n" + report), std::string::npos) << pane.Screen();
@@ -165,7 +165,7 @@ TEST_F(AgreedReplace, AnOutputOnAReadOnlyDiskStaysAsItWas) {
     if (pane.WaitForExit() == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
     FAIL() << pane.Screen();
   }
-  pane.Keys({"y"});
+  ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
   ASSERT_TRUE(pane.WaitForScreen("Error 70: Permission denied")) << pane.Screen();
   EXPECT_EQ(pane.WaitForExit(), 1);
   EXPECT_EQ(ReadFile(dir_ / "kept"), "old\n");
@@ -193,7 +193,7 @@ TEST(Resources, TheInputTruncatedDuringTheCopy) {
   ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
   const int reader = open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  pane.Keys({"y"});
+  ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
   // The program is blocked writing once the FIFO is full.
@@ -229,7 +229,7 @@ TEST(Resources, TheOutputsReaderGoesAwayDuringTheCopy) {
   ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
   const int reader = open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  pane.Keys({"y"});
+  ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
   ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_write}));
