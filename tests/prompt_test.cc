@@ -336,5 +336,26 @@ TEST(Screen, CyrillicNamesEchoedOnTheTerminal) {
   EXPECT_EQ(ReadFile(dir / "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3.txt"), "text");
 }
 
+// An echo line of exactly 80 characters fills its row, and the next line starts on the row
+// below it, with no empty row between (the wrap waits for a character that does not fit). One
+// character more, and the last one goes to a row of its own.
+TEST(Screen, AnEchoLineThatFillsTheRowTakesOneRow) {
+  const std::string name(71, 'a');  // after the nine characters of "InFile:  "
+  const std::string shown(71, 'A');
+  TempDir dir;
+  WriteFile(dir / name, "x");
+  WriteFile(dir / (name + "b"), "x");
+  Terminal exact(dir.path(), Exec({FenwoldPath(), name, "out"}));
+  EXPECT_EQ(exact.WaitForExit(), 0);
+  EXPECT_EQ(Rows(exact.Screen()),
+            (std::vector<std::string>{"Korvida - Lintaro 1.00", kAuthorshipUtf8, "",
+                                      "InFile:  " + shown, "OutFile: OUT", "", "Success!"}));
+  Terminal longer(dir.path(), Exec({FenwoldPath(), name + "b", "out2"}));
+  EXPECT_EQ(longer.WaitForExit(), 0);
+  EXPECT_EQ(Rows(longer.Screen()),
+            (std::vector<std::string>{"Korvida - Lintaro 1.00", kAuthorshipUtf8, "",
+                                      "InFile:  " + shown, "B", "OutFile: OUT2", "", "Success!"}));
+}
+
 }  // namespace
 }  // namespace e2e

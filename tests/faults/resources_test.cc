@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -60,6 +61,27 @@ TEST(Resources, TooManyOpenFiles) {
     return;
   }
   FAIL() << "the program did not start with up to 64 descriptors";
+}
+
+// A file size limit (ulimit -f) below the output's length, with SIGXFSZ ignored as a shell
+// that traps it leaves it: the last write-out, at the close, fails with EFBIG. That is the
+// disk-full report and status 1, never "Success!", and the output keeps what the limit let in.
+TEST(Resources, AFileSizeLimitAtTheLastWriteOut) {
+  TempDir dir;
+  WriteFile(dir / "in", "ten bytes.");
+  Child child({e2e::FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .before_exec = [] {
+                                                    struct sigaction ignore = {};
+                                                    ignore.sa_handler = SIG_IGN;
+                                                    sigaction(SIGXFSZ, &ignore, nullptr);
+                                                    const rlimit four = {4, 4};
+                                                    setrlimit(RLIMIT_FSIZE, &four);
+                                                  }});
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(child.out(),
+            FailedRun("IN", "OUT", "Can't write to output file!", "Error 61: Disk full"));
+  EXPECT_EQ(ReadFile(dir / "out"), "ten ");
 }
 
 // A small tmpfs in a mount namespace of the run's own, made by `script` under sh (with the
