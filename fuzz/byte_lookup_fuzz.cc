@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/byte_lookup.h"
+#include "common/byte_lookup_kernels.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
