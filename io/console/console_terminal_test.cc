@@ -22,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -304,9 +305,10 @@ class PseudoTerminal final {
 };
 
 // Starts the probe with standard input on `input` and standard output on `output`, neither of
-// them its controlling terminal (so the end of one sends no SIGHUP).
+// them its controlling terminal (so the end of one sends no SIGHUP), with TERM set to `term`
+// (unset when it is null).
 pid_t SpawnProbe(const std::string& input, const std::string& output,
-                 std::initializer_list<std::string> steps) {
+                 std::initializer_list<std::string> steps, const char* term = "xterm") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDWR | O_NOCTTY, 0);
@@ -316,8 +318,19 @@ pid_t SpawnProbe(const std::string& input, const std::string& output,
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable).starts_with("TERM=")) continue;
+    variables.push_back(*variable);
+  }
+  if (term != nullptr) variables.push_back(std::string("TERM=") + term);
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, kProbe, &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  if (posix_spawn(&pid, kProbe, &actions, nullptr, argv.data(), environment.data()) != 0) {
+    pid = 0;
+  }
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
