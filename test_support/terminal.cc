@@ -36,7 +36,8 @@ std::string WaitForLine(const std::filesystem::path& path) {
 
 }  // namespace
 
-Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command)
+Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command, int columns,
+                   int rows)
     : socket_("test-" + std::to_string(getpid()) + "-" + std::to_string(terminal_count++)) {
   const std::string work = ShellQuote(work_.path().string());
   // The inner shell writes its own id and runs the command, so that the id is the program's
@@ -46,14 +47,14 @@ Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command)
                              ShellQuote("echo $$ > " + work + "/pid; " + command) +
                              "; echo $? > " + work + "/status.tmp; mv " + work + "/status.tmp " +
                              work + "/status; stty -g > " + work + "/after; exec sleep 86400";
-  // The options come from a file read when the server starts, so that the pane has its 25 rows
+  // The options come from a file read when the server starts, so that the pane has its size
   // before the command runs.
   const std::filesystem::path config = work_ / "tmux.conf";
   WriteFile(config, "set -g status off\n");
   const RunResult started =
       RunCommand({"tmux",        "-L",           socket_, "-f", config.string(),
-                  "new-session", "-d",           "-x",    "80", "-y",
-                  "25",          "-s",           "t",     "-c", cwd.string(),
+                  "new-session", "-d",           "-x",    std::to_string(columns), "-y",
+                  std::to_string(rows),          "-s",           "t",     "-c", cwd.string(),
                   "-e",          "LANG=C.UTF-8", "sh",    "-c", script});
   if (started.status != 0) throw std::runtime_error("tmux new-session: " + started.err);
   std::string socket_path = Tmux({"display", "-p", "#{socket_path}"});
@@ -89,6 +90,10 @@ bool Terminal::KeysUntil(const std::vector<std::string>& keys, const std::functi
     Keys({keys.back()});
   }
   return true;
+}
+
+void Terminal::Resize(int columns, int rows) {
+  Tmux({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
 std::string Terminal::Screen() { return Tmux({"capture-pane", "-p", "-t", "t"}); }

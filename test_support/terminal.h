@@ -2,8 +2,8 @@
 #define TEST_SUPPORT_TERMINAL_H_
 
 // A real pseudo-terminal for a program: a detached tmux session on a server of its own, 80
-// columns by 25 rows, no status line, LANG=C.UTF-8, whose screen is read back and on which
-// keys are typed.
+// columns by 25 rows unless told otherwise, no status line, LANG=C.UTF-8, whose screen is
+// read back, on which keys are typed and which can be resized.
 
 #include <sys/types.h>
 
@@ -23,7 +23,8 @@ class Terminal final {
   // (stty -g) before and after it, and records its process id (the program's, when the
   // command ends in exec) and its exit status (128 + the signal for one that died by it). The
   // pane keeps the command's last screen after it ends. The server goes at the end.
-  Terminal(const std::filesystem::path& cwd, const std::string& command);
+  Terminal(const std::filesystem::path& cwd, const std::string& command, int columns = 80,
+           int rows = 25);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -35,6 +36,9 @@ class Terminal final {
   // typed ahead) is not lost. False when `done` still fails after the hang limit.
   // REQUIRES: `keys` is not empty.
   bool KeysUntil(const std::vector<std::string>& keys, const std::function<bool()>& done);
+  // tmux resize-window: the terminal becomes `columns` by `rows`, and the program gets its
+  // SIGWINCH.
+  void Resize(int columns, int rows);
   // The visible screen as text, one line per row.
   std::string Screen();
   // tmux display-message of `format`, such as "#{cursor_flag}" or "#{pane_tty}".
