@@ -376,6 +376,28 @@ TEST(PseudoTerminalTest, KeyboardAndScreenOnDifferentTerminals) {
   EXPECT_EQ(WaitForExit(pid), 0);
 }
 
+// A terminal that declares it cannot address its cursor (TERM dumb, empty or unset) gets the
+// text as plain lines: no sequence and no cursor query, an ESC in the text shown as its glyph,
+// and the keys still taken one by one.
+TEST(PseudoTerminalTest, ATerminalThatCannotAddressItsCursorGetsPlainLines) {
+  for (const char* term : {"dumb", "", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(term == nullptr ? "TERM unset" : std::string("TERM=") + term);
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    const pid_t pid = SpawnProbe(terminal.slave(), terminal.slave(),
+                                 {"line:\\x1b[31mred", "text:Replace? ", "answer"}, term);
+    ASSERT_GT(pid, 0);
+    std::string seen = terminal.ReadUntil("Replace? ");
+    terminal.Type("y");
+    seen += terminal.ReadUntil("answer");
+    EXPECT_EQ(WaitForExit(pid), 0);
+    EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
+    // The glyph of 0x1B in the locale of the test (C: '?'); the line end as the terminal's
+    // output processing makes it of CR LF.
+    EXPECT_NE(seen.find("[31mred\r\r\nReplace? key 79\r\r\nanswer"), std::string::npos) << seen;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // A real terminal: tmux, 80 by 25, each test on a server of its own.
 
