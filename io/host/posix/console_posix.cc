@@ -615,9 +615,12 @@ void WaitForKeyboard() {
   if (!typed.empty()) return;
   if (!saved_modes[0].saved) {
     // In the background: a read of the terminal stops the run until it is in the foreground,
-    // as it does any program that reads it.
+    // as it does any program that reads it; the continue takes the keyboard, and the wait goes
+    // on there.
     ReadKeyboard(typed);
-    return;
+    HeldSignals held;
+    TakeKeyboard();
+    if (!typed.empty() || !saved_modes[0].saved) return;
   }
   // The wait ends on a key, and also when the screen changed, so that the console can catch
   // up with it while it waits (the signals come through only inside ppoll: none is missed).
