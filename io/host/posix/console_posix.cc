@@ -123,7 +123,7 @@ constexpr int kNoExitText = 2;
 constexpr int kShowCursorExitText = 3;
 constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kShowCursor[] = "\x1b[?25h";
-ExitText exit_texts[4] = {{}, {}, {}, {{'\x1b', '[', '?', '2', '5', 'h'}, sizeof kShowCursor - 1}};
+ExitText exit_texts[4];
 std::atomic<int> exit_text_active{kNoExitText};
 
 // write(2) of all bytes, for the handlers too (async-signal-safe).
@@ -327,6 +327,9 @@ void TakeOverRunEndings() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, nullptr);
 
+  std::memcpy(exit_texts[kShowCursorExitText].bytes, kShowCursor, sizeof kShowCursor - 1);
+  exit_texts[kShowCursorExitText].size = sizeof kShowCursor - 1;
+
   sigemptyset(&handled_signals);
   for (const int signal_number : kEndingSignals) sigaddset(&handled_signals, signal_number);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
@@ -399,8 +402,9 @@ bool InputIsTheOutputsTerminal() {
 }
 
 // Asks the terminal of standard output where its cursor is (a device status report) and waits
-// up to `timeout_ms` for the answer. The answer is read from standard input when StartKeyboard
-// succeeded, else from the output's terminal in a short-lived quiet mode. Bytes typed before
+// up to `timeout_ms` for the answer. The answer is read from standard input when the keyboard
+// is in raw mode on that terminal, else from the output's terminal in a short-lived quiet
+// mode. Bytes typed before
 // the answer arrive on standard input are appended to `typed_ahead`.
 std::optional<Position> QueryCursor(int timeout_ms, std::string& typed_ahead) {
   if (saved_modes[0].saved && InputIsTheOutputsTerminal()) {
@@ -574,8 +578,12 @@ void DrawScreen(std::span<const ScreenOperation> operations) {
 void SetScreenEnd(std::span<const ScreenOperation> operations) {
   const std::string end = screen->EncodeEnd(operations);
   HeldSignals held;
-  // A screen given back by a stop and not yet drawn again has nothing of the run's to end.
-  if (screen_given_back) return;
+  // A screen given back by a stop and not yet drawn again has nothing of the run's to end; one
+  // the console no longer draws on (it went over to lines of text) is not taken back either.
+  if (screen_given_back) {
+    if (operations.empty()) screen_given_back = 0;
+    return;
+  }
   SetExitText(end);
 }
 
