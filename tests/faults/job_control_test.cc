@@ -141,6 +141,42 @@ TEST(JobControl, StoppedAtThePromptAndContinued) {
             "1 0 24");
 }
 
+// Stopped at the prompt and sent on with bg: the run cannot have the terminal, so it goes over
+// to lines of text and leaves the terminal's modes alone; its question stops it again until
+// fg, and then takes the answer.
+TEST(JobControl, StoppedAtThePromptAndSentOnWithBg) {
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  ShellPane shell(dir.path());
+  ASSERT_TRUE(shell.pane().WaitForScreen("$>"));
+  const std::string shell_modes = shell.Modes();
+  shell.Run(ShellQuote(e2e::FenwoldPath()) + " in out");
+  ASSERT_TRUE(shell.pane().WaitForScreen(kPrompt)) << shell.pane().Screen();
+  const pid_t program = shell.Program();
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(shell.pane().WaitForScreen("Stopped")) << shell.pane().Screen();
+
+  shell.Run("bg");
+  // Going on in the background, the run reads the terminal and is stopped by it again.
+  ASSERT_TRUE(shell.pane().WaitForScreen(" &")) << shell.pane().Screen();
+  ASSERT_TRUE(WaitForState(program, 'T'));
+  EXPECT_EQ(shell.Modes(), shell_modes);
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}"),
+            "1 0 24");
+
+  shell.Run("fg");
+  ASSERT_TRUE(WaitUntil([&] { return shell.Modes() != shell_modes; })) << shell.pane().Screen();
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag}"), "1");  // lines of text: the cursor stays
+  ASSERT_TRUE(shell.pane().KeysUntil({"y"}, [&] {
+    return shell.pane().Screen().find("\nY\n\nSuccess!\n") != std::string::npos;
+  })) << shell.pane().Screen();
+  ASSERT_TRUE(WaitUntilGone(program));
+  EXPECT_EQ(ReadFile(dir / "out"), "new text");
+  EXPECT_EQ(shell.Modes(), shell_modes);
+}
+
 // `fenwold in out &` with no question to ask converts to its end without being stopped: it
 // never touches the modes of a terminal it does not have, and writes its lines as plain text.
 TEST(JobControl, ABackgroundRunConvertsWithoutStopping) {
