@@ -73,43 +73,60 @@ constexpr ErrorCode CodeOf(const std::array<FailureRow, kRows>& rows, HostFailur
 }
 
 // Opening for input; every other failure is 53.
-constexpr std::array<FailureRow, 8> kInputOpenCodes = {{
+constexpr std::array<FailureRow, 13> kInputOpenCodes = {{
     {HostFailure::kNotFound, 53},
     {HostFailure::kPathNotFound, 76},
     {HostFailure::kAccessDenied, 75},
     {HostFailure::kIsDirectory, 75},
     {HostFailure::kTooManyFiles, 67},
     {HostFailure::kNameTooLong, 64},
+    {HostFailure::kBadName, 64},
     {HostFailure::kNoDevice, 68},
+    {HostFailure::kNoDrive, 68},
     {HostFailure::kIo, 57},
+    {HostFailure::kLocked, 70},
+    {HostFailure::kNotReady, 71},
+    {HostFailure::kBadMedia, 72},
 }};
 
 // Opening or creating for output; every other failure is 67.
-constexpr std::array<FailureRow, 9> kOutputOpenCodes = {{
+constexpr std::array<FailureRow, 14> kOutputOpenCodes = {{
     {HostFailure::kNotFound, 76},  // a link into a missing folder
     {HostFailure::kPathNotFound, 76},
     {HostFailure::kAccessDenied, 75},
     {HostFailure::kIsDirectory, 75},
     {HostFailure::kReadOnly, 70},
     {HostFailure::kBusy, 70},
+    {HostFailure::kLocked, 70},
     {HostFailure::kNoSpace, 67},
     {HostFailure::kTooManyFiles, 67},
     {HostFailure::kNameTooLong, 64},
+    {HostFailure::kBadName, 64},
+    {HostFailure::kNoDrive, 68},
+    {HostFailure::kNotReady, 71},
+    {HostFailure::kBadMedia, 72},
 }};
 
 // Reading a file that is not a character device; every other failure is 75.
-constexpr std::array<FailureRow, 1> kReadCodes = {{
+constexpr std::array<FailureRow, 4> kReadCodes = {{
     {HostFailure::kIo, 57},
+    {HostFailure::kLocked, 70},
+    {HostFailure::kNotReady, 71},
+    {HostFailure::kBadMedia, 72},
 }};
 
 // Writing, cutting or closing a file that is not a character device; every other failure is 75.
-constexpr std::array<FailureRow, 6> kWriteCodes = {{
+constexpr std::array<FailureRow, 10> kWriteCodes = {{
     {HostFailure::kNoSpace, 61},
     {HostFailure::kFileTooBig, 61},
     {HostFailure::kShortWrite, 61},
     {HostFailure::kIo, 57},
     {HostFailure::kReadOnly, 70},
+    {HostFailure::kLocked, 70},
     {HostFailure::kBrokenPipe, 57},
+    {HostFailure::kNotReady, 71},
+    {HostFailure::kBadMedia, 72},
+    {HostFailure::kWriteFault, 25},
 }};
 
 // A character device fails every read and write with 57.
