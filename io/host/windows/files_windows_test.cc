@@ -1,0 +1,229 @@
+// The Windows file host on real files, folders, pipes and devices, run under wine. What wine
+// cannot produce (a write-protected, missing or unready drive, a read-only file as root, a name
+// too long, which wine reports as not found) is covered by the table of error numbers alone.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "io/host/files_host.h"
+
+namespace io::host {
+namespace {
+
+// A fresh folder for each test, removed with everything in it.
+class TempDir final {
+ public:
+  TempDir() {
+    std::random_device random;
+    do {
+      path_ = std::filesystem::temp_directory_path() /
+              ("files_windows_test." + std::to_string(random()) + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::filesystem::path Path(const std::u8string& file) const { return path_ / file; }
+  // The name of `file` inside the folder, as the file layer holds it: UTF-8.
+  ByteString Name(const std::u8string& file) const {
+    const std::u8string name = Path(file).u8string();
+    return ByteString(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::string bytes(std::filesystem::file_size(path), '\0');
+  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+HANDLE HandleOf(FileHandle handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+}
+
+class WindowsFilesTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(WindowsFilesTest, MissingFilesFoldersAndBadNamesFailByKind) {
+  std::filesystem::create_directory(dir_.Path(u8"sub"));
+  WriteWholeFile(dir_.Path(u8"file.txt"), "x");
+  struct Case {
+    std::u8string name;
+    HostFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {u8"missing.txt", HostFailure::kNotFound},
+      {u8"nodir\\x.txt", HostFailure::kPathNotFound},
+      {u8"sub", HostFailure::kIsDirectory},
+      {u8"sub\\", HostFailure::kIsDirectory},
+      {u8"a<b.txt", HostFailure::kBadName},
+  };
+  for (const Case& c : cases) {
+    const ByteString name = dir_.Name(c.name);
+    EXPECT_EQ(OpenForInput(name).failure, c.failure) << name.view();
+    EXPECT_FALSE(OpenForInput(name).ok) << name.view();
+    if (c.failure != HostFailure::kNotFound) {
+      EXPECT_EQ(OpenForOutput(name).failure, c.failure) << name.view();
+    }
+    EXPECT_EQ(Probe(name).failure, c.failure) << name.view();
+  }
+  // Bytes that are not UTF-8 name nothing the system could open.
+  EXPECT_EQ(OpenForInput(ByteString({0xC0, 'x'})).failure, HostFailure::kBadName);
+}
+
+TEST_F(WindowsFilesTest, AnyUnicodeNameOpens) {
+  for (const std::u8string file : {u8"файл.txt", u8"日本語.txt", u8"€ and ñ.txt"}) {
+    const ByteString name = dir_.Name(file);
+    const OpenResult output = OpenForOutput(name);
+    ASSERT_TRUE(output.ok) << name.view();
+    EXPECT_TRUE(Write(output.handle, reinterpret_cast<const std::uint8_t*>("ok"), 2).ok);
+    EXPECT_TRUE(Close(output.handle).ok);
+    EXPECT_EQ(ReadWholeFile(dir_.Path(file)), "ok");
+    EXPECT_TRUE(Probe(name).ok);
+  }
+}
+
+TEST_F(WindowsFilesTest, OutputKeepsItsBytesUntilCutAndThenHoldsWhatWasWritten) {
+  WriteWholeFile(dir_.Path(u8"out.txt"), std::string(5000, 'o'));
+  const OpenResult output = OpenForOutput(dir_.Name(u8"out.txt"));
+  ASSERT_TRUE(output.ok);
+  EXPECT_EQ(output.info.type, FileType::kRegular);
+  EXPECT_EQ(ReadWholeFile(dir_.Path(u8"out.txt")).size(), 5000u);
+  ASSERT_TRUE(CutToEmpty(output.handle).ok);
+  const std::string bytes = "A\nB\r\nC\0\xff\x1a" "D";
+  ASSERT_TRUE(Write(output.handle, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                    bytes.size()).ok);
+  EXPECT_EQ(Length(output.handle).count, static_cast<std::int64_t>(bytes.size()));
+  ASSERT_TRUE(Close(output.handle).ok);
+  EXPECT_EQ(ReadWholeFile(dir_.Path(u8"out.txt")), bytes);
+}
+
+TEST_F(WindowsFilesTest, ASecondWriterIsRefusedAndReadersAreNot) {
+  const ByteString name = dir_.Name(u8"shared.txt");
+  const OpenResult first = OpenForOutput(name);
+  ASSERT_TRUE(first.ok);
+  const OpenResult second = OpenForOutput(name);
+  EXPECT_FALSE(second.ok);
+  EXPECT_EQ(second.failure, HostFailure::kLocked);
+  const OpenResult reader = OpenForInput(name);
+  ASSERT_TRUE(reader.ok);
+  EXPECT_TRUE(Probe(name).ok);
+  EXPECT_TRUE(Close(reader.handle).ok);
+  EXPECT_TRUE(Close(first.handle).ok);
+
+  // A program that holds the file for itself alone refuses the readers too.
+  const HANDLE exclusive = ::CreateFileW(dir_.Path(u8"shared.txt").c_str(), GENERIC_READ, 0,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenForInput(name).failure, HostFailure::kLocked);
+  EXPECT_EQ(OpenForOutput(name).failure, HostFailure::kLocked);
+  ::CloseHandle(exclusive);
+}
+
+TEST_F(WindowsFilesTest, OneFileHasOneIdentityUnderEveryName) {
+  WriteWholeFile(dir_.Path(u8"a.txt"), "a");
+  WriteWholeFile(dir_.Path(u8"copy.txt"), "a");
+  std::filesystem::create_hard_link(dir_.Path(u8"a.txt"), dir_.Path(u8"link.txt"));
+  const FileIdentity a = Probe(dir_.Name(u8"a.txt")).info.identity;
+  EXPECT_EQ(Probe(dir_.Name(u8"A.TXT")).info.identity, a);
+  EXPECT_EQ(Probe(dir_.Name(u8"link.txt")).info.identity, a);
+  EXPECT_EQ(Probe(dir_.Name(u8"..\\" + dir_.Path(u8"").parent_path().filename().u8string() +
+                            u8"\\a.txt"))
+                .info.identity,
+            a);
+  EXPECT_NE(Probe(dir_.Name(u8"copy.txt")).info.identity, a);
+  const OpenResult input = OpenForInput(dir_.Name(u8"link.txt"));
+  ASSERT_TRUE(input.ok);
+  EXPECT_EQ(input.info.identity, a);
+  Close(input.handle);
+}
+
+TEST_F(WindowsFilesTest, LengthsAndPositionsBeyondFourGibibytes) {
+  const std::int64_t size = std::int64_t{5} << 30;
+  {
+    const HANDLE file = ::CreateFileW(dir_.Path(u8"big").c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER at{};
+    at.QuadPart = size - 1;
+    ASSERT_TRUE(::SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(file, "z", 1, &written, nullptr));
+    ::CloseHandle(file);
+  }
+  const OpenResult input = OpenForInput(dir_.Name(u8"big"));
+  ASSERT_TRUE(input.ok);
+  EXPECT_EQ(Length(input.handle).count, size);
+  LARGE_INTEGER at{};
+  at.QuadPart = size - 1;
+  ASSERT_TRUE(::SetFilePointerEx(HandleOf(input.handle), at, nullptr, FILE_BEGIN));
+  std::uint8_t byte = 0;
+  const CountResult read = Read(input.handle, &byte, 1);
+  EXPECT_EQ(read.count, 1);
+  EXPECT_EQ(byte, 'z');
+  // The length is asked without moving the position.
+  EXPECT_EQ(Length(input.handle).count, size);
+  EXPECT_EQ(Read(input.handle, &byte, 1).count, 0);
+  Close(input.handle);
+}
+
+TEST_F(WindowsFilesTest, APipeEndsWhenItsWriterHasGoneAndRefusesWritesWithoutAReader) {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(::CreatePipe(&read_end, &write_end, nullptr, 0));
+  const auto reader = static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(read_end));
+  const auto writer = static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(write_end));
+  ASSERT_TRUE(Write(writer, reinterpret_cast<const std::uint8_t*>("xy"), 2).ok);
+  ASSERT_TRUE(Close(writer).ok);
+  std::uint8_t bytes[4] = {};
+  EXPECT_EQ(Read(reader, bytes, sizeof bytes).count, 2);
+  const CountResult end = Read(reader, bytes, sizeof bytes);
+  EXPECT_TRUE(end.ok);
+  EXPECT_EQ(end.count, 0);
+  Close(reader);
+
+  ASSERT_TRUE(::CreatePipe(&read_end, &write_end, nullptr, 0));
+  ::CloseHandle(read_end);
+  const Status refused = Write(static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(write_end)),
+                               reinterpret_cast<const std::uint8_t*>("xy"), 2);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.failure, HostFailure::kBrokenPipe);
+  ::CloseHandle(write_end);
+}
+
+TEST_F(WindowsFilesTest, TheSystemsOwnDevicesOpenAsCharacterDevices) {
+  const OpenResult null_device = OpenForOutput(ByteString("NUL"));
+  ASSERT_TRUE(null_device.ok);
+  EXPECT_EQ(null_device.info.type, FileType::kCharacterDevice);
+  EXPECT_TRUE(Write(null_device.handle, reinterpret_cast<const std::uint8_t*>("gone"), 4).ok);
+  EXPECT_TRUE(Close(null_device.handle).ok);
+  const OpenResult input = OpenForInput(ByteString("nul"));
+  ASSERT_TRUE(input.ok);
+  EXPECT_EQ(input.info.type, FileType::kCharacterDevice);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(Read(input.handle, &byte, 1).count, 0);
+  Close(input.handle);
+}
+
+}  // namespace
+}  // namespace io::host
