@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/byte_lookup.h"
+#include "common/byte_lookup_kernels.h"
 #include "common/code_tables.h"
 #include "common/recode.h"
 

@@ -1,4 +1,5 @@
 #include "common/byte_lookup.h"
+#include "common/byte_lookup_kernels.h"
 
 #include <cstddef>
 

@@ -15,18 +15,6 @@ using ByteMap = std::span<const std::uint8_t, 256>;
 // that of the plain loop over the map as it stands. REQUIRES: `map` and `bytes` do not overlap.
 void LookupBytes(ByteMap map, std::span<std::uint8_t> bytes);
 
-// One implementation of LookupBytes, for the tests that hold each against the plain loop and
-// for the benchmark that compares them.
-struct LookupKernel {
-  const char* name;
-  bool (*supported)();  // whether this processor (and its operating system) runs the kernel
-  void (*run)(ByteMap map, std::span<std::uint8_t> bytes);
-};
-
-// All kernels built for this processor family, the plain loop first, each later one preferred
-// over the ones before it when supported. LookupBytes uses the last supported one.
-std::span<const LookupKernel> LookupKernels();
-
 }  // namespace common
 
 #endif  // COMMON_BYTE_LOOKUP_H_

@@ -7,13 +7,14 @@ namespace {
 
 // The upper halves of both maps, entries 128 to 255, sixteen to a row. Each row is commented
 // with the index of its first entry; the entry for (first index + n) stands in column n.
-// These values are the requirement, byte for byte.
+// These values are the published grids, byte for byte.
 using UpperHalf = std::array<std::uint8_t, 128>;
 
 // windows-1251 byte to cp866 byte. Typographic marks become ASCII look-alikes, the dagger,
 // double dagger, broken bar and not sign become box-drawing shapes, the bullet, section sign
 // and pilcrow become the control bytes that the DOS screen font draws as those glyphs, and
 // the 24 bytes cp866 has nothing for become the underscore 95.
+// clang-format off
 constexpr UpperHalf kWin1251ToCp866Upper = {
      95,  95,  39,  95,  34,  58, 197, 216,  95,  37,  95,  60,  95,  95,  95,  95,  // 128
      95,  39,  39,  34,  34,   7,  45,  45,  95,  84,  95,  62,  95,  95,  95,  95,  // 144
@@ -24,10 +25,12 @@ constexpr UpperHalf kWin1251ToCp866Upper = {
     160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175,  // 224
     224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 239,  // 240
 };
+// clang-format on
 
 // cp866 byte to windows-1251 byte. The 48 shade, block and box-drawing bytes 176 to 223
 // become eight look-alikes (- + broken bar, not sign, L, T, =, and the letter 227 for the
 // corners 201 and 214); no byte but 95 becomes the underscore.
+// clang-format off
 constexpr UpperHalf kCp866ToWin1251Upper = {
     192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205, 206, 207,  // 128
     208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, 223,  // 144
@@ -38,6 +41,7 @@ constexpr UpperHalf kCp866ToWin1251Upper = {
     240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255,  // 224
     168, 184, 170, 186, 175, 191, 161, 162, 176, 149, 183, 118, 185, 164, 166, 160,  // 240
 };
+// clang-format on
 
 // The lower halves, entries 1 to 127, are the identity, except three cp866 control bytes that
 // the DOS screen font draws as glyphs windows-1251 has: 15 (sun, shown as the currency sign),

@@ -21,8 +21,8 @@ class CodeTablesTest : public ::testing::Test {
   }
 };
 
-// The two grids as written in the requirement, transcribed a second time, independently of the
-// table source: first index, then sixteen values.
+// The two published grids, transcribed a second time, independently of the table source: first
+// index, then sixteen values.
 constexpr std::string_view kWin1251ToCp866Grid = R"(
 128 | 95 | 95 | 39 | 95 | 34 | 58 | 197 | 216 | 95 | 37 | 95 | 60 | 95 | 95 | 95 | 95
 144 | 95 | 39 | 39 | 34 | 34 | 7 | 45 | 45 | 95 | 84 | 95 | 62 | 95 | 95 | 95 | 95

@@ -21,7 +21,7 @@ io::ByteString Text(std::string_view text) { return io::ByteString(text); }
 // A label followed by a name as the echo lines show it: in cp866, with a to z upper-cased.
 io::ByteString EchoLine(std::string_view label, const io::ByteString& name) {
   io::ByteString line = Text(label);
-  io::ByteString shown = io::LocaleTextToCp866(name);
+  io::ByteString shown = io::TypedTextToCp866(name);
   for (std::uint8_t& byte : shown.bytes()) {
     if (byte >= 'a' && byte <= 'z') byte = static_cast<std::uint8_t>(byte - 'a' + 'A');
   }
@@ -57,18 +57,16 @@ void ReportFailure(std::string_view step_line) {
 // The copy from the open input to the open output. Returns true when a failure was reported.
 bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber output) {
   std::int32_t chunk_size = kChunkSize;
-  std::int64_t input_size = 0;
-  step([&] { input_size = io::FileLength(input); });
+  // A step that failed gives no value; the copy goes on with 0, false and 1 in their place.
+  const std::int64_t input_size = step([&] { return io::FileLength(input); }).value_or(0);
   io::ByteString buffer;
   for (;;) {
-    bool at_end = false;
-    step([&] { at_end = io::AtEndOfFile(input); });
+    const bool at_end = step([&] { return io::AtEndOfFile(input); }).value_or(false);
     // The length and the end test have no report of their own: a failure there is reported
     // with the read, so that a failed test never ends in "Success!".
     if (at_end && io::CurrentErrorCode() == 0) return false;
 
-    std::int64_t position = 1;
-    step([&] { position = io::FilePosition(input); });
+    const std::int64_t position = step([&] { return io::FilePosition(input); }).value_or(1);
     const std::int64_t bytes_left = input_size - position + 1;
     // A length that no longer holds (the input grew after it was taken, or a file that reports
     // none of its own, such as those under /proc) leaves bytes left at 0 or below; the chunk
@@ -154,14 +152,12 @@ bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
 }
 
 bool FileExists(io::ByteString name) {
-  io::LocalFailureHandler handler;
-  try {
-    io::ProbeFile(name);
-    return true;
-  } catch (const io::Failure&) {
-    handler.Enter();
-    return handler.Return(false);
-  }
+  return io::WithLocalFailureHandler(
+      [&] {
+        io::ProbeFile(name);
+        return true;
+      },
+      [] { return false; });
 }
 
 }  // namespace common

@@ -40,19 +40,21 @@ io::ErrorCode Guarded(bool local_handler, Step&& step) {
     guard(step);
     return io::CurrentErrorCode();
   }
-  io::LocalFailureHandler handler;
-  try {
-    step();
-    FUZZ_CHECK(io::CurrentErrorCode() == 0);
-    return 0;
-  } catch (const io::Failure&) {
-    handler.Enter();
-    const io::ErrorCode code = io::CurrentErrorCode();
-    FUZZ_CHECK(code != 0);
-    handler.Return(0);
-    FUZZ_CHECK(io::CurrentErrorCode() == 0);
-    return code;
-  }
+  io::ErrorCode code = 0;
+  const bool failed = io::WithLocalFailureHandler(
+      [&] {
+        step();
+        FUZZ_CHECK(io::CurrentErrorCode() == 0);
+        return false;
+      },
+      [&] {
+        code = io::CurrentErrorCode();
+        FUZZ_CHECK(code != 0);
+        return true;
+      });
+  FUZZ_CHECK(io::CurrentErrorCode() == 0);
+  FUZZ_CHECK(failed == (code != 0));
+  return code;
 }
 
 void WriteContents(const std::string& contents) {

@@ -13,11 +13,17 @@
 
 #include "fuzz/fuzz_check.h"
 #include "io/byte_string.h"
-#include "io/key_decoder.h"
+#include "io/console/key_decoder.h"
+#include "io/host/posix/locale_posix.h"
 
 namespace {
 
 using Kind = io::KeyDecoding::Kind;
+
+// The decoder as the POSIX host runs it, on the characters of the locale.
+io::KeyDecoding Decode(std::span<const std::uint8_t> bytes, bool more_may_come) {
+  return io::DecodeKey(bytes, more_may_come, io::host::DecodeLocaleChar);
+}
 
 bool Same(const io::KeyDecoding& a, const io::KeyDecoding& b) {
   return a.kind == b.kind && a.length == b.length && a.key == b.key;
@@ -81,21 +87,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t cut = 1 + data[0] % all.size();
   const std::span<const std::uint8_t> so_far = all.first(cut);
 
-  const io::KeyDecoding waiting = io::DecodeKey(so_far, /*more_may_come=*/true);
+  const io::KeyDecoding waiting = Decode(so_far, /*more_may_come=*/true);
   CheckShape(waiting, so_far.size(), true);
-  const io::KeyDecoding silent = io::DecodeKey(so_far, /*more_may_come=*/false);
+  const io::KeyDecoding silent = Decode(so_far, /*more_may_come=*/false);
   CheckShape(silent, so_far.size(), false);
   CheckPlainKeys(so_far, silent);
   if (waiting.kind != Kind::kNeedMore) {
     FUZZ_CHECK(Same(waiting, silent));
-    FUZZ_CHECK(Same(waiting, io::DecodeKey(all, true)));
-    FUZZ_CHECK(Same(waiting, io::DecodeKey(all, false)));
+    FUZZ_CHECK(Same(waiting, Decode(all, true)));
+    FUZZ_CHECK(Same(waiting, Decode(all, false)));
   }
 
   // The whole input as a terminal that then stays silent delivers it: every step eats bytes.
   std::span<const std::uint8_t> rest = all;
   while (!rest.empty()) {
-    const io::KeyDecoding next = io::DecodeKey(rest, false);
+    const io::KeyDecoding next = Decode(rest, false);
     CheckShape(next, rest.size(), false);
     rest = rest.subspan(next.length);
   }

@@ -35,12 +35,11 @@ class ByteString final {
   // The same bytes as characters, for the host's interfaces.
   std::string_view view() const { return bytes_; }
 
-  // For the owner of the string: new bytes after the last, or a new length (new bytes are 0).
+  // For the owner of the string: new bytes after the last, or none at all.
   void Append(std::span<const std::uint8_t> more) {
     bytes_.append(reinterpret_cast<const char*>(more.data()), more.size());
   }
   void Append(std::uint8_t byte) { bytes_.push_back(static_cast<char>(byte)); }
-  void Resize(std::size_t size) { bytes_.resize(size); }
   void Clear() { bytes_.clear(); }
 
   // Same length, same bytes in the same order.

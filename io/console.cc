@@ -1,29 +1,25 @@
 #include "io/console.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "io/host/terminal.h"
-#include "io/key_decoder.h"
-#include "io/line_fit.h"
-#include "io/locale_text.h"
-#include "io/redirected_writer.h"
-#include "io/screen_model.h"
+#include "io/console/line_fit.h"
+#include "io/console/redirected_writer.h"
+#include "io/console/screen_model.h"
+#include "io/console/upper_case.h"
+#include "io/host/console_host.h"
 
 namespace io {
 namespace {
 
 // The line width of redirected output in the line-fit rule, and the screen size when the
-// terminal does not tell its own.
+// screen does not tell its own.
 constexpr int kDefaultWidth = 80;
 constexpr int kDefaultRows = 25;
-// How long the terminal may take to report its cursor at the start. Terminals answer within a
-// few milliseconds; the margin is for a loaded machine, since a late answer would put the
-// output on the wrong row.
-constexpr int kCursorReportTimeoutMs = 500;
-// How long the rest of an escape sequence may take to follow its first bytes.
-constexpr int kSequenceTimeoutMs = 30;
 // The pause before the exit pause takes its key, so that a key already on its way when the
 // failure came does not answer it.
 constexpr int kExitPauseDelayMs = 250;
@@ -35,11 +31,8 @@ struct Console {
   bool ended = false;
   bool keyboard = false;
   RedirectedWriter redirected;
-  ScreenModel::Glyphs glyphs;
   // Present in screen mode.
   std::optional<ScreenModel> screen;
-  // Bytes read from the keyboard and not yet decoded into keys.
-  std::string typed;
 };
 
 Console& TheConsole() {
@@ -55,24 +48,34 @@ int LineWidth(const Console& console) {
   return console.screen ? console.screen->width() : kDefaultWidth;
 }
 
-void Put(Console& console, std::uint8_t byte, std::string& out) {
+// What one call writes: screen operations in screen mode, bytes when redirected.
+struct Output {
+  ScreenModel::Operations operations;
+  std::string bytes;
+};
+
+void Put(Console& console, std::uint8_t byte, Output& out) {
   if (console.screen) {
-    console.screen->Put(byte, out);
+    console.screen->Put(byte, out.operations);
   } else {
-    console.redirected.Put(byte, out);
+    console.redirected.Put(byte, out.bytes);
   }
 }
 
 // Everything written reaches standard output at the end of each call, so nothing is held back
 // while the program works or waits.
-void Send(Console& console, const std::string& out) {
-  host::WriteOutput(out);
-  if (console.screen) host::SetExitText(console.screen->ExitSequence());
+void Send(Console& console, const Output& out) {
+  if (!console.screen) {
+    host::WriteOutput(out.bytes);
+    return;
+  }
+  host::DrawScreen(out.operations);
+  host::SetScreenEnd(console.screen->EndOperations());
 }
 
 void WriteFitted(const ByteString& text, bool line_end) {
   Console& console = TheConsole();
-  std::string out;
+  Output out;
   if (NeedsLineEnd(CurrentColumn(console), text.size(), LineWidth(console))) {
     Put(console, '\r', out);
   }
@@ -81,32 +84,18 @@ void WriteFitted(const ByteString& text, bool line_end) {
   Send(console, out);
 }
 
-// The next key among the bytes typed so far, reading more when a sequence is cut short.
-ByteString NextTypedKey(Console& console) {
-  bool waited = false;
-  while (!console.typed.empty()) {
-    const std::span<const std::uint8_t> bytes(
-        reinterpret_cast<const std::uint8_t*>(console.typed.data()), console.typed.size());
-    const KeyDecoding decoded = DecodeKey(bytes, /*more_may_come=*/!waited);
-    switch (decoded.kind) {
-      case KeyDecoding::Kind::kKey:
-        console.typed.erase(0, decoded.length);
-        return decoded.key;
-      case KeyDecoding::Kind::kNoKey:
-        console.typed.erase(0, decoded.length);
-        break;
-      case KeyDecoding::Kind::kNeedMore: {
-        // The rest of a sequence follows within moments; without it the bytes are decided as
-        // they stand.
-        const std::size_t before = console.typed.size();
-        if (host::WaitForKeyboard(kSequenceTimeoutMs)) host::ReadKeyboard(console.typed);
-        if (console.typed.size() == before) waited = true;
-        break;
-      }
-    }
+// UpperCase as one lookup per byte: a to z and the pairs' lower bytes mapped, the rest as is.
+constexpr std::array<std::uint8_t, 256> kUpperCaseTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    table[byte] = static_cast<std::uint8_t>(byte);
   }
-  return {};
-}
+  for (int byte = 'a'; byte <= 'z'; ++byte) {
+    table[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(byte - 0x20);
+  }
+  for (const CasePair& pair : kUpperCasePairs) table[pair.lower] = pair.upper;
+  return table;
+}();
 
 }  // namespace
 
@@ -114,33 +103,24 @@ void ConsoleInit() {
   Console& console = TheConsole();
   if (console.started) return;
   console.started = true;
-  // The host has no version of its own to check: every POSIX system runs these programs.
-  host::TakeOverSignals();
-  if (host::IsTerminal(host::Stream::kInput)) {
-    UseUserLocale();
-    console.keyboard = host::StartKeyboard();
-  }
-  if (host::IsTerminal(host::Stream::kOutput)) {
-    UseUserLocale();
-    console.glyphs = LocaleGlyphs();
+  host::TakeOverRunEndings();
+  if (host::InputIsKeyboard()) console.keyboard = host::StartKeyboard();
+  if (host::OutputIsScreen()) {
+    const host::ScreenReport report = host::StartScreen();
     int width = kDefaultWidth;
     int rows = kDefaultRows;
     // The window needs two rows at least above the bottom row to scroll.
-    if (const std::optional<host::Size> size = host::OutputTerminalSize();
-        size && size->rows >= 3) {
-      width = size->columns;
-      rows = size->rows;
+    if (report.size && report.size->rows >= 3) {
+      width = report.size->columns;
+      rows = report.size->rows;
     }
     int row = rows;
     int column = 1;
-    std::string typed_ahead;
-    if (const std::optional<host::Position> cursor =
-            host::QueryCursor(kCursorReportTimeoutMs, typed_ahead)) {
-      row = std::min(cursor->row, rows);
-      column = std::min(cursor->column, width);
+    if (report.cursor) {
+      row = std::min(report.cursor->row, rows);
+      column = std::min(report.cursor->column, width);
     }
-    if (console.keyboard) console.typed += typed_ahead;
-    console.screen.emplace(width, rows, row, column, console.glyphs);
+    console.screen.emplace(width, rows, row, column);
   }
 }
 
@@ -150,24 +130,21 @@ void ConsoleExit(bool after_unguarded_failure) {
   console.ended = true;
   if (after_unguarded_failure && console.screen && console.keyboard) {
     // The exit pause, written directly at the cursor: each CR LF is one new row.
-    std::string out;
-    console.screen->Put('\r', out);
+    Output out;
+    console.screen->Put('\r', out.operations);
     for (const char c : std::string_view("Press any key to return to system")) {
-      console.screen->Put(static_cast<std::uint8_t>(c), out);
+      console.screen->Put(static_cast<std::uint8_t>(c), out.operations);
     }
     Send(console, out);
     host::Sleep(kExitPauseDelayMs);
     host::DiscardTypeAhead();
-    console.typed.clear();
-    host::WaitForKeyboard(-1);
+    host::WaitForKeyboard();
     host::DiscardTypeAhead();
-    out.clear();
-    console.screen->Put('\r', out);
+    out.operations.clear();
+    console.screen->Put('\r', out.operations);
     Send(console, out);
   }
-  if (console.screen) host::WriteOutput(console.screen->ExitSequence());
-  host::SetExitText({});
-  host::RestoreTerminal();
+  host::RestoreConsole();
 }
 
 void WriteText(const ByteString& text) { WriteFitted(text, /*line_end=*/false); }
@@ -176,35 +153,35 @@ void WriteLine(const ByteString& text) { WriteFitted(text, /*line_end=*/true); }
 
 void WriteScreenBytes(const ByteString& bytes) {
   Console& console = TheConsole();
-  std::string out;
+  Output out;
   for (const std::uint8_t byte : bytes.bytes()) Put(console, byte, out);
   Send(console, out);
 }
 
-void WriteConsoleBytes(const ByteString& bytes) {
-  Console& console = TheConsole();
-  host::WriteOutput(bytes.view());
-  if (console.screen) console.screen->ForgetTerminalCursor();
-}
+void WriteConsoleBytes(const ByteString& bytes) { host::WriteOutput(bytes.view()); }
 
 ByteString PollKey() {
-  Console& console = TheConsole();
-  if (!console.keyboard) {
+  if (!TheConsole().keyboard) {
     const std::optional<std::uint8_t> byte = host::ReadInputByte();
     if (!byte) throw EndOfRedirectedInput{};
     return ByteString{*byte};
   }
-  // A terminal that has gone can give no key any more: its end is the end of the input.
-  if (console.typed.empty() && !host::ReadKeyboard(console.typed) && console.typed.empty()) {
-    throw EndOfRedirectedInput{};
-  }
-  return NextTypedKey(console);
+  // A keyboard that has gone can give no key any more: its end is the end of the input.
+  std::optional<ByteString> key = host::PollKeyboard();
+  if (!key) throw EndOfRedirectedInput{};
+  return std::move(*key);
 }
 
 void WaitForKey() {
-  Console& console = TheConsole();
-  if (!console.keyboard || !console.typed.empty()) return;
-  host::WaitForKeyboard(-1);
+  if (TheConsole().keyboard) host::WaitForKeyboard();
 }
+
+ByteString UpperCase(const ByteString& text) {
+  ByteString upper = text;
+  for (std::uint8_t& byte : upper.bytes()) byte = kUpperCaseTable[byte];
+  return upper;
+}
+
+ByteString TypedTextToCp866(const ByteString& text) { return host::TypedTextToCp866(text); }
 
 }  // namespace io

@@ -13,15 +13,14 @@ namespace io {
 //
 // Screen mode keeps its own screen of the terminal's size (80 by 25 when it tells none): text
 // goes into a window above the bottom row, which is never written; light grey on black, the
-// cursor hidden from the first character on, glyphs in the charset of the user's locale.
+// cursor hidden from the first character on, each byte shown as its cp866 glyph.
 // Redirected output leaves every line end as CR LF and every other byte unchanged. Every
 // call's output has reached standard output when the call returns.
 
 // Starts the console layer once, before anything is written: modes, screen size and cursor
-// (asked of the terminal), keyboard in raw mode. Ctrl-C is harmless for the whole run (in raw
-// mode it is the key 3); a reader of the output that goes away loses the bytes instead of
-// ending the run; SIGTERM and SIGHUP end the run with the terminal restored. Writes nothing
-// visible, and cannot fail.
+// (asked of the screen), the keyboard taking keys as they are typed. Ctrl-C is harmless for
+// the whole run (it is the key 3); a request from outside to end the run (on POSIX SIGTERM and
+// SIGHUP) ends it with the console restored. Writes nothing visible, and cannot fail.
 void ConsoleInit();
 
 // Ends the console layer on every way out of a run after ConsoleInit; a second call does
@@ -59,14 +58,14 @@ void WaitForKey();
 // Thrown by PollKey at the end of redirected input; RunProgram takes it as a normal end.
 struct EndOfRedirectedInput final {};
 
-// A copy of `text` with a to z upper-cased and the bytes of UpperCasePairs replaced by their
-// upper bytes.
+// A copy of `text` with a to z upper-cased and the bytes of kUpperCasePairs
+// (io/console/upper_case.h) replaced by their upper bytes.
 ByteString UpperCase(const ByteString& text);
 
-// Text in the charset of the user's locale (LC_CTYPE), such as a file name typed on the command
-// line, as cp866 bytes for the console: ASCII bytes stay as they are; a character cp866 lacks,
-// or a byte that does not decode, becomes '?'.
-ByteString LocaleTextToCp866(const ByteString& text);
+// Text as the user typed it to the system, such as a file name on the command line, as cp866
+// bytes for the console: ASCII bytes stay as they are; a character cp866 lacks, or a byte that
+// does not decode, becomes '?'. (On POSIX the text is in the charset of the user's locale.)
+ByteString TypedTextToCp866(const ByteString& text);
 
 }  // namespace io
 

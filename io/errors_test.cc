@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,41 @@ TEST(ErrorTextTest, EveryRowHasItsText) {
   }
 }
 
+// The named codes: each is the number of its message text.
+TEST(ErrorTextTest, EachNamedCodeIsTheNumberOfItsText) {
+  const Row named[] = {
+      {kIllegalFunctionCall, "Illegal function call"},
+      {kOutOfMemory, "Out of memory"},
+      {kOutOfStringSpace, "Out of string space"},
+      {kDeviceTimeout, "Device timeout"},
+      {kDeviceFault, "Device fault"},
+      {kOutOfPaper, "Out of paper"},
+      {kBadFileNameOrNumber, "Bad file name or number"},
+      {kFileNotFound, "File not found"},
+      {kBadFileMode, "Bad file mode"},
+      {kFileAlreadyOpen, "File already open"},
+      {kDeviceIoError, "Device I/O error"},
+      {kDiskFull, "Disk full"},
+      {kInputPastEndOfFile, "Input past end of file"},
+      {kBadRecordNumber, "Bad record number"},
+      {kBadFileName, "Bad file name"},
+      {kTooManyFiles, "Too many files"},
+      {kDeviceUnavailable, "Device unavailable"},
+      {kPermissionDenied, "Permission denied"},
+      {kDiskNotReady, "Disk not ready"},
+      {kDiskMediaError, "Disk-media error"},
+      {kPathFileAccessError, "Path/File access error"},
+      {kPathNotFound, "Path not found"},
+      {kFeatureRemoved, "Feature removed"},
+      {kUnprintableError, "Unprintable error"},
+  };
+  ASSERT_EQ(std::size(named), MessageRows().size());
+  for (std::size_t i = 0; i < std::size(named); ++i) {
+    EXPECT_EQ(named[i].code, MessageRows()[i].code) << named[i].text;
+    EXPECT_EQ(named[i].text, MessageRows()[i].text) << named[i].code;
+  }
+}
+
 TEST(ErrorTextTest, ACodeWithoutARowIsUnprintableAndZeroHasNoText) {
   for (const ErrorCode code : std::vector<ErrorCode>{1, 6, 60, 100, 254, 256, 32767, -1, -53}) {
     EXPECT_EQ(ErrorText(code), ByteString("Unprintable error")) << code;
@@ -59,51 +96,14 @@ TEST(ReportLineTest, CodesWithoutARowAndNoSignOrPadding) {
   EXPECT_EQ(ReportLine(-53), ByteString("Error 53: Unprintable error"));
 }
 
-struct MappingRow {
-  HostFailure failure;
-  ErrorCode input_open;
-  ErrorCode output_open;
-  ErrorCode read;
-  WriteError write;
-};
-
-// Every kind against every operation; a character device reads and writes with 57.
-TEST(HostFailureCodesTest, EachKindMapsToItsCodePerOperation) {
-  const std::vector<MappingRow> rows = {
-      {HostFailure::kNotFound, 53, 76, 75, {75, false}},
-      {HostFailure::kPathNotFound, 76, 76, 75, {75, false}},
-      {HostFailure::kAccessDenied, 75, 75, 75, {75, false}},
-      {HostFailure::kIsDirectory, 75, 75, 75, {75, false}},
-      {HostFailure::kTooManyFiles, 67, 67, 75, {75, false}},
-      {HostFailure::kNameTooLong, 64, 64, 75, {75, false}},
-      {HostFailure::kNoDevice, 68, 67, 75, {75, false}},
-      {HostFailure::kIo, 57, 67, 57, {57, false}},
-      {HostFailure::kReadOnly, 53, 70, 75, {70, false}},
-      {HostFailure::kBusy, 53, 70, 75, {75, false}},
-      {HostFailure::kNoSpace, 53, 67, 75, {61, true}},
-      {HostFailure::kFileTooBig, 53, 67, 75, {61, true}},
-      {HostFailure::kBrokenPipe, 53, 67, 75, {57, false}},
-      {HostFailure::kShortWrite, 53, 67, 75, {61, true}},
-      {HostFailure::kLocked, 70, 70, 70, {70, false}},
-      {HostFailure::kBadName, 64, 64, 75, {75, false}},
-      {HostFailure::kNoDrive, 68, 68, 75, {75, false}},
-      {HostFailure::kNotReady, 71, 71, 71, {71, false}},
-      {HostFailure::kBadMedia, 72, 72, 72, {72, false}},
-      {HostFailure::kWriteFault, 53, 67, 75, {25, false}},
-      {HostFailure::kOther, 53, 67, 75, {75, false}},
-  };
-  for (const MappingRow& row : rows) {
-    const int kind = static_cast<int>(row.failure);
-    EXPECT_EQ(InputOpenErrorCode(row.failure), row.input_open) << kind;
-    EXPECT_EQ(OutputOpenErrorCode(row.failure), row.output_open) << kind;
-    EXPECT_EQ(ReadErrorCode(row.failure, false), row.read) << kind;
-    EXPECT_EQ(ReadErrorCode(row.failure, true), 57) << kind;
-    EXPECT_EQ(WriteErrorCode(row.failure, false), row.write) << kind;
-    EXPECT_EQ(WriteErrorCode(row.failure, true), (WriteError{57, row.write.closes_file})) << kind;
-  }
-}
-
 // The guard rules, on failures made directly with Fail.
+
+TEST(ContinueOnErrorTest, AStepGivesItsValueOnlyWhenItSucceeded) {
+  ContinueOnError step;
+  EXPECT_EQ(step([] { return 42; }), std::optional<int>(42));
+  EXPECT_EQ(step([]() -> int { Fail(kBadFileMode); }), std::nullopt);
+  EXPECT_EQ(CurrentErrorCode(), kBadFileMode);
+}
 
 TEST(ContinueOnErrorTest, AFailingStepIsAbandonedAndTheNextStepRuns) {
   ContinueOnError step;
@@ -111,23 +111,23 @@ TEST(ContinueOnErrorTest, AFailingStepIsAbandonedAndTheNextStepRuns) {
   int value = 1;
   step([&] {
     done.push_back("first");
-    Fail(53);
+    Fail(kFileNotFound);
     value = 2;  // abandoned
     done.push_back("not reached");
   });
-  EXPECT_EQ(CurrentErrorCode(), 53);
+  EXPECT_EQ(CurrentErrorCode(), kFileNotFound);
   EXPECT_EQ(value, 1);
   step([&] { done.push_back("second"); });
   EXPECT_EQ(done, (std::vector<std::string>{"first", "second"}));
-  EXPECT_EQ(CurrentErrorCode(), 53);  // a later success does not clear it
-  step([] { Fail(62); });
-  EXPECT_EQ(CurrentErrorCode(), 62);  // a later failure replaces it
+  EXPECT_EQ(CurrentErrorCode(), kFileNotFound);  // a later success does not clear it
+  step([] { Fail(kInputPastEndOfFile); });
+  EXPECT_EQ(CurrentErrorCode(), kInputPastEndOfFile);  // a later failure replaces it
 }
 
 TEST(ContinueOnErrorTest, EnteringTheModeClearsTheCode) {
   ContinueOnError outer;
-  outer([] { Fail(61); });
-  ASSERT_EQ(CurrentErrorCode(), 61);
+  outer([] { Fail(kDiskFull); });
+  ASSERT_EQ(CurrentErrorCode(), kDiskFull);
   {
     ContinueOnError inner;
     EXPECT_EQ(CurrentErrorCode(), 0);
@@ -138,7 +138,7 @@ TEST(ContinueOnErrorTest, EnteringTheModeClearsTheCode) {
 // A procedure without a guard of its own, called from a guarded step.
 void Unguarded(std::vector<std::string>& done) {
   done.push_back("callee");
-  Fail(57);
+  Fail(kDeviceIoError);
   done.push_back("callee after");
 }
 
@@ -151,54 +151,58 @@ TEST(ContinueOnErrorTest, AFailureInACalleeAbandonsTheCallerStep) {
   });
   step([&] { done.push_back("next step"); });
   EXPECT_EQ(done, (std::vector<std::string>{"callee", "next step"}));
-  EXPECT_EQ(CurrentErrorCode(), 57);
+  EXPECT_EQ(CurrentErrorCode(), kDeviceIoError);
 }
 
 // A procedure in the form of the driver's existence test.
 bool Exists(bool fails, ErrorCode& code_in_handler) {
-  LocalFailureHandler handler;
-  try {
-    if (fails) Fail(53);
-    return true;
-  } catch (const Failure&) {
-    handler.Enter();
-    code_in_handler = CurrentErrorCode();
-    return handler.Return(false);
-  }
+  return WithLocalFailureHandler(
+      [&] {
+        if (fails) Fail(kFileNotFound);
+        return true;
+      },
+      [&] {
+        code_in_handler = CurrentErrorCode();
+        return false;
+      });
 }
 
 TEST(LocalFailureHandlerTest, AFailureJumpsToTheHandlerWhoseReturnClearsTheCode) {
   ContinueOnError step;
-  step([] { Fail(61); });
+  step([] { Fail(kDiskFull); });
   ErrorCode code_in_handler = 0;
   EXPECT_TRUE(Exists(false, code_in_handler));
   EXPECT_EQ(CurrentErrorCode(), 0);  // installing the handler cleared it
-  step([] { Fail(61); });
+  step([] { Fail(kDiskFull); });
   EXPECT_FALSE(Exists(true, code_in_handler));
-  EXPECT_EQ(code_in_handler, 53);
+  EXPECT_EQ(code_in_handler, kFileNotFound);
   EXPECT_EQ(CurrentErrorCode(), 0);
 }
 
 TEST(LocalFailureHandlerTest, InstallingTheHandlerClearsTheCode) {
   ContinueOnError step;
-  step([] { Fail(61); });
-  LocalFailureHandler handler;
-  EXPECT_EQ(CurrentErrorCode(), 0);
+  step([] { Fail(kDiskFull); });
+  WithLocalFailureHandler(
+      [] {
+        EXPECT_EQ(CurrentErrorCode(), 0);
+        return 0;
+      },
+      [] { return 0; });
 }
 
 // A failure while the handler runs goes to the guard of a caller.
 bool FailsInItsHandler(std::vector<std::string>& done) {
-  LocalFailureHandler handler;
-  try {
-    Fail(53);
-  } catch (const Failure&) {
-    handler.Enter();
-    done.push_back("handler");
-    Fail(75);
-    done.push_back("handler after");
-    return handler.Return(false);
-  }
-  return true;
+  return WithLocalFailureHandler(
+      [] {
+        Fail(kFileNotFound);
+        return true;
+      },
+      [&] {
+        done.push_back("handler");
+        Fail(kPathFileAccessError);
+        done.push_back("handler after");
+        return false;
+      });
 }
 
 TEST(LocalFailureHandlerTest, AFailureWhileTheHandlerRunsGoesToTheOuterGuard) {
@@ -209,10 +213,10 @@ TEST(LocalFailureHandlerTest, AFailureWhileTheHandlerRunsGoesToTheOuterGuard) {
     done.push_back("step after the call");
   });
   EXPECT_EQ(done, std::vector<std::string>{"handler"});
-  EXPECT_EQ(CurrentErrorCode(), 75);
+  EXPECT_EQ(CurrentErrorCode(), kPathFileAccessError);
   // The abandoned handler no longer takes failures: this one comes to the step too.
-  step([] { Fail(62); });
-  EXPECT_EQ(CurrentErrorCode(), 62);
+  step([] { Fail(kInputPastEndOfFile); });
+  EXPECT_EQ(CurrentErrorCode(), kInputPastEndOfFile);
 }
 
 TEST(LocalFailureHandlerTest, AnInnerHandlerTakesItsFailuresBeforeAnOuterMode) {
@@ -221,7 +225,7 @@ TEST(LocalFailureHandlerTest, AnInnerHandlerTakesItsFailuresBeforeAnOuterMode) {
   bool result = true;
   step([&] { result = Exists(true, code_in_handler); });
   EXPECT_FALSE(result);
-  EXPECT_EQ(code_in_handler, 53);
+  EXPECT_EQ(code_in_handler, kFileNotFound);
   EXPECT_EQ(CurrentErrorCode(), 0);
 }
 

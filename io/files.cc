@@ -12,6 +12,7 @@
 
 #include "io/console.h"
 #include "io/errors.h"
+#include "io/files/failure_codes.h"
 #include "io/host/files_host.h"
 
 namespace io {
@@ -24,16 +25,6 @@ constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
 // The byte that ends an input that is not a character device.
 constexpr std::uint8_t kEndOfText = 0x1A;
-
-constexpr ErrorCode kIllegalFunctionCall = 5;
-constexpr ErrorCode kOutOfMemory = 7;
-constexpr ErrorCode kBadFileNameOrNumber = 52;
-constexpr ErrorCode kBadFileMode = 54;
-constexpr ErrorCode kFileAlreadyOpen = 55;
-constexpr ErrorCode kInputPastEnd = 62;
-constexpr ErrorCode kBadRecordNumber = 63;
-constexpr ErrorCode kBadFileName = 64;
-constexpr ErrorCode kFeatureRemoved = 80;
 
 // What a name denotes: a file of the host, or one of the layer's devices.
 enum class Target : std::uint8_t { kHostFile, kKeyboard, kScreen, kConsole, kRemovedDevice };
@@ -232,7 +223,7 @@ void TakeFromKeyboard(OpenRecord& record, std::size_t count, ByteString& into) {
 
 void Read(std::int32_t count, FileNumber number, ByteString& into, bool exactly) {
   OpenRecord& record = Existing(number);
-  if (record.mode == FileMode::kOutput) Fail(kInputPastEnd);
+  if (record.mode == FileMode::kOutput) Fail(kInputPastEndOfFile);
   if (count < 0) Fail(kIllegalFunctionCall);
   taken.Clear();
   const auto wanted = static_cast<std::size_t>(count);
@@ -241,7 +232,7 @@ void Read(std::int32_t count, FileNumber number, ByteString& into, bool exactly)
   } else {
     TakeFromHost(record, wanted, taken);
   }
-  if (exactly && taken.size() < wanted) Fail(kInputPastEnd);
+  if (exactly && taken.size() < wanted) Fail(kInputPastEndOfFile);
   std::swap(into, taken);
 }
 

@@ -8,13 +8,11 @@
 
 #include "io/console.h"
 #include "io/files.h"
-#include "io/host/process.h"
-#include "io/host/terminal.h"
+#include "io/host/console_host.h"
+#include "io/host/process_host.h"
 
 namespace io {
 namespace {
-
-ByteString command_tail;
 
 // Memory held back from the start so that the report of exhausted memory can still be made.
 std::unique_ptr<char[]> memory_reserve;
@@ -25,13 +23,6 @@ constexpr std::size_t kMemoryReserveSize = 64 * 1024;
 void CloseEveryFileQuietly() {
   ContinueOnError quietly;
   quietly([] { CloseAllFiles(); });
-}
-
-[[noreturn]] void EndProgram(int status) {
-  ClearErrorCode();
-  CloseEveryFileQuietly();
-  ConsoleExit();
-  std::exit(status);
 }
 
 // The module of a place in the sources: its file's stem, upper-cased ("FILES").
@@ -50,35 +41,13 @@ void WriteUnguardedReport(ErrorCode code, const std::source_location& where) {
   WriteLine(ByteString(line));
 }
 
-// Exhausted memory: reported at once, without closing files. The terminal is still restored,
-// so that the user's shell is not left in raw mode.
-[[noreturn]] void OutOfMemory() {
-  // The report itself needs a little memory, which the reserve gives back. Without the reserve
-  // (memory ran out before it was set aside, or again during the report) the fixed text goes
-  // straight to standard output, which needs none.
-  static bool reporting = false;
-  if (reporting || !memory_reserve) {
-    host::WriteOutput("\r\nOut of memory in module PROGRAM\r\n");
-    std::_Exit(255);
-  }
-  reporting = true;
-  memory_reserve.reset();
-  constexpr ErrorCode kOutOfMemory = 7;
-  WriteUnguardedReport(kOutOfMemory, std::source_location::current());
-  ConsoleExit();
-  std::exit(255);
-}
-
 }  // namespace
 
 void RunProgram(int argc, char** argv, int (*body)()) {
-  host::MakeBrokenPipeAnError();
-  std::set_new_handler(OutOfMemory);
+  // Exhausted memory is reported from the first allocation on, the command tail's included.
+  std::set_new_handler([] { EndRun({.kind = RunEnd::Kind::kMemoryExhausted}); });
   memory_reserve = std::make_unique<char[]>(kMemoryReserveSize);
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) command_tail.Append(std::uint8_t{' '});
-    command_tail.Append(ByteString(argv[i]).bytes());
-  }
+  host::StartRun(argc, argv);
   ConsoleInit();
   int status = 0;
   try {
@@ -86,16 +55,39 @@ void RunProgram(int argc, char** argv, int (*body)()) {
   } catch (const EndOfRedirectedInput&) {
     status = 0;
   }
-  EndProgram(status);
+  EndRun({.status = status});
 }
 
-const ByteString& CommandTail() { return command_tail; }
+const ByteString& CommandTail() { return host::CommandTail(); }
 
-void EndAfterUnguardedFailure(ErrorCode code, std::source_location where) {
-  WriteUnguardedReport(code, where);
+void EndRun(const RunEnd& end) {
+  if (end.kind == RunEnd::Kind::kMemoryExhausted) {
+    // The report itself needs a little memory, which the reserve gives back. Without the
+    // reserve (memory ran out before it was set aside, or again during the report) the fixed
+    // text goes straight to standard output, which needs none.
+    static bool reporting = false;
+    if (reporting || !memory_reserve) {
+      host::WriteOutput("\r\nOut of memory in module PROGRAM\r\n");
+      std::_Exit(255);
+    }
+    reporting = true;
+    memory_reserve.reset();
+    WriteUnguardedReport(kOutOfMemory, std::source_location::current());
+    // The files stay as they are; the terminal is still restored, so that the user's shell is
+    // not left in raw mode.
+    ConsoleExit();
+    std::exit(255);
+  }
+  if (end.kind == RunEnd::Kind::kUnguardedFailure) {
+    WriteUnguardedReport(end.code, end.where);
+    CloseEveryFileQuietly();
+    ConsoleExit(/*after_unguarded_failure=*/true);
+    std::exit(255);
+  }
+  ClearErrorCode();
   CloseEveryFileQuietly();
-  ConsoleExit(/*after_unguarded_failure=*/true);
-  std::exit(255);
+  ConsoleExit();
+  std::exit(end.status);
 }
 
 }  // namespace io

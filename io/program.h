@@ -1,6 +1,7 @@
 #ifndef IO_PROGRAM_H_
 #define IO_PROGRAM_H_
 
+#include <cstdint>
 #include <source_location>
 
 #include "io/byte_string.h"
@@ -8,19 +9,38 @@
 
 namespace io {
 
-// One run of a program. Starts the console (ConsoleInit), remembers the command line, runs
-// `body` and ends the run with the status that `body` returns: the code cleared, every open
-// file closed, ConsoleExit, exit. The end of redirected input at a key poll ends the run the
-// same way with status 0. Exhausted memory outside the guards is an unguarded failure with
-// "Out of memory" and status 255.
+// One run of a program. Starts the run on the host (with main's `argc` and `argv`, for the
+// command line) and the console (ConsoleInit), runs `body` and ends the run with the status
+// that `body` returns. The end of redirected input at a key poll ends the run the same way with
+// status 0. Exhausted memory outside the guards ends it with "Out of memory" and status 255.
 [[noreturn]] void RunProgram(int argc, char** argv, int (*body)());
 
-// The command tail: the arguments after the program name joined with single blanks (0x20).
-// Empty when there are none.
+// The command tail: what the user typed after the program's name (on POSIX the arguments joined
+// with single blanks, 0x20). Empty when there is nothing.
 const ByteString& CommandTail();
 
-// For the error layer: the end of a run after an unguarded failure (see Fail).
-[[noreturn]] void EndAfterUnguardedFailure(ErrorCode code, std::source_location where);
+// How a run ends.
+struct RunEnd {
+  enum class Kind : std::uint8_t {
+    // The body's end, or the end of redirected input: the code cleared, every open file
+    // closed, the console restored, exit with `status`.
+    kNormal,
+    // A failure with no guard open (Fail): the message of `code` with the module and line of
+    // `where`, every file closed, the console restored after the exit pause (when both sides
+    // are the terminal), exit status 255.
+    kUnguardedFailure,
+    // Memory exhausted outside the guards: "Out of memory" with this module and line at once,
+    // without closing files, the console restored, exit status 255.
+    kMemoryExhausted,
+  };
+  Kind kind = Kind::kNormal;
+  int status = 0;
+  ErrorCode code = 0;
+  std::source_location where{};
+};
+
+// Ends the run, whichever way it ends.
+[[noreturn]] void EndRun(const RunEnd& end);
 
 }  // namespace io
 

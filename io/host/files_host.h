@@ -5,11 +5,36 @@
 #include <cstdint>
 
 #include "io/byte_string.h"
-#include "io/errors.h"
 
 // The host's files, for the file layer (io/files.cc). Every call returns its result or the kind
 // of its failure; none throws, none keeps state. Names are passed exactly as given.
 namespace io::host {
+
+// What went wrong in a call, by kind. The host names the kind; the file layer turns it into an
+// error code by the operation that failed.
+enum class HostFailure : std::uint8_t {
+  kNotFound,      // no such file, in a directory that exists
+  kPathNotFound,  // a directory of the name is missing or is not one, or links loop
+  kAccessDenied,  // no permission
+  kIsDirectory,   // the name is a directory
+  kTooManyFiles,  // no more handles, for the process or the system
+  kNameTooLong,   // the name or one of its components
+  kNoDevice,      // the device behind the name is not there
+  kIo,            // the device failed
+  kReadOnly,      // the file system is read-only
+  kBusy,          // the file is a program that is running
+  kNoSpace,       // the disk or the quota is full
+  kFileTooBig,    // the file reached the largest size allowed
+  kBrokenPipe,    // nothing reads the other end
+  kShortWrite,    // a write wrote nothing and gave no reason
+  kLocked,        // another program holds the file, or the part of it, under a sharing lock
+  kBadName,       // the host does not accept the name as it is written
+  kNoDrive,       // the drive of the name does not exist
+  kNotReady,      // the drive is not ready (no disk in it)
+  kBadMedia,      // the disk in the drive is of an unknown kind
+  kWriteFault,    // the device failed to write
+  kOther,
+};
 
 // An open handle of the host.
 enum class FileHandle : std::intptr_t {};
@@ -21,10 +46,11 @@ enum class FileType : std::uint8_t {
   kBlockDevice,      // a disk as a whole: a length, never cut
 };
 
-// What tells one file from another, however it is named.
+// What tells one file from another, however it is named: the volume (a POSIX device number, a
+// Windows volume serial) and the file on it (an inode number, a 64-bit file index).
 struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
@@ -47,8 +73,8 @@ OpenResult Probe(const ByteString& name);
 // Opens an existing file for reading.
 OpenResult OpenForInput(const ByteString& name);
 
-// Opens a file for writing, creating it (mode 0666 less the umask) when it is missing. Cuts
-// nothing: an existing file keeps its bytes.
+// Opens a file for writing, creating it when it is missing (with the host's default permissions: on
+// POSIX mode 0666 less the umask). Cuts nothing: an existing file keeps its bytes.
 OpenResult OpenForOutput(const ByteString& name);
 
 struct CountResult {

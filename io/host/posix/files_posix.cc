@@ -1,40 +1,16 @@
-#include "io/host/posix/files_posix.h"
-
+// The file services on POSIX: open(2), fstat(2), read(2), write(2), ftruncate(2) and close(2).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <string>
-#include <utility>
 
 #include "io/host/files_host.h"
+#include "io/host/posix/errno_failure.h"
 
 namespace io::host {
 namespace {
-
-// errno values by kind; every other value is kOther.
-constexpr std::array<std::pair<int, HostFailure>, 18> kFailureOfErrno = {{
-    {ENOENT, HostFailure::kNotFound},
-    {ENOTDIR, HostFailure::kPathNotFound},
-    {ELOOP, HostFailure::kPathNotFound},
-    {EACCES, HostFailure::kAccessDenied},
-    {EPERM, HostFailure::kAccessDenied},
-    {EISDIR, HostFailure::kIsDirectory},
-    {EMFILE, HostFailure::kTooManyFiles},
-    {ENFILE, HostFailure::kTooManyFiles},
-    {ENAMETOOLONG, HostFailure::kNameTooLong},
-    {ENXIO, HostFailure::kNoDevice},
-    {ENODEV, HostFailure::kNoDevice},
-    {EIO, HostFailure::kIo},
-    {EROFS, HostFailure::kReadOnly},
-    {ETXTBSY, HostFailure::kBusy},
-    {ENOSPC, HostFailure::kNoSpace},
-    {EDQUOT, HostFailure::kNoSpace},
-    {EFBIG, HostFailure::kFileTooBig},
-    {EPIPE, HostFailure::kBrokenPipe},
-}};
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
 
@@ -100,13 +76,6 @@ OpenResult Open(const ByteString& name, int flags) {
 Status Failed() { return {.failure = FailureOfErrno(errno)}; }
 
 }  // namespace
-
-HostFailure FailureOfErrno(int error_number) {
-  for (const auto& [number, failure] : kFailureOfErrno) {
-    if (number == error_number) return failure;
-  }
-  return HostFailure::kOther;
-}
 
 OpenResult Probe(const ByteString& name) {
   const std::string path(name.view());

@@ -3,8 +3,6 @@
 // unprivileged user, at a limit of the process, on a read-only or full file system mounted in a
 // private mount namespace of a child.
 
-#include "io/host/posix/files_posix.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -29,12 +27,14 @@
 #include "io/errors.h"
 #include "io/files.h"
 #include "io/files_test_helper.h"
+#include "io/host/posix/errno_failure.h"
 #include "io/host/posix/posix_test_helper.h"
-#include "io/host/process.h"
+#include "io/host/process_host.h"
 
 namespace io {
 namespace {
 
+using host::HostFailure;
 using testing::BecomeNobody;
 using testing::CodeOf;
 using testing::kNotAllowed;
@@ -47,7 +47,8 @@ using testing::WriteWholeFile;
 
 class PosixFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { host::MakeBrokenPipeAnError(); }
+  // A run started on the host: a write to a pipe that nothing reads fails instead of ending it.
+  void SetUp() override { host::StartRun(0, nullptr); }
   void TearDown() override {
     CodeOf([] { CloseAllFiles(); });
   }

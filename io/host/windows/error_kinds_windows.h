@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "io/errors.h"
+#include "io/host/files_host.h"
 
 namespace io::host {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/errors.h"
+#include "io/files/failure_codes.h"
 
 namespace io {
 namespace {

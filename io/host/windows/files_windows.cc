@@ -84,7 +84,7 @@ OpenResult Probe(const ByteString& name) {
                       (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   ::CloseHandle(handle);
   if (folder) return {.failure = HostFailure::kIsDirectory};
-  if (result.info.identity.device == kNoVolume) result.info.identity.inode = 0;
+  if (result.info.identity.volume == kNoVolume) result.info.identity.file = 0;
   result.handle = {};
   return result;
 }

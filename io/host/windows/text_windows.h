@@ -12,6 +12,9 @@ namespace io::host {
 // `text` as UTF-16; nothing when it is not valid UTF-8.
 std::optional<std::wstring> WideFromUtf8(std::string_view text);
 
+// `text` as UTF-16, each byte that does not decode as U+FFFD.
+std::wstring WideFromUtf8Lossy(std::string_view text);
+
 // `text` as UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf8FromWide(std::wstring_view text);
 

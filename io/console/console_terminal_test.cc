@@ -1,0 +1,802 @@
+// The console layer as a program meets it: the driver (console_probe) runs with its standard
+// input and output on files and pipes, and on a real pseudo-terminal inside tmux, whose screen,
+// cursor and modes are read back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "io/console/screen_model.h"
+#include "io/host/posix/locale_posix.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kProbe = CONSOLE_PROBE;
+
+// Single-quoted for sh.
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string QuoteAll(std::initializer_list<std::string> words) {
+  std::string joined;
+  for (const std::string& word : words) {
+    joined += ' ';
+    joined += Quote(word);
+  }
+  return joined;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// What a shell command prints on its standard output.
+std::string Capture(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char chunk[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+  pclose(pipe);
+  return output;
+}
+
+// Polls `done` every few milliseconds, up to `limit`.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// A temporary folder of one test.
+class TempDir final {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "console-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The probe run by sh with redirections; returns its exit status.
+int RunProbe(const std::string& redirections, std::initializer_list<std::string> steps) {
+  const std::string command = std::string("exec ") + kProbe + QuoteAll(steps) + " " + redirections;
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Redirected output and input.
+
+class RedirectedConsoleTest : public ::testing::Test {
+ protected:
+  fs::path File(const std::string& name) const { return dir_.path() / name; }
+  // Redirections that send the output to "out" and read the input from "in".
+  std::string ToOut() const { return "> " + Quote(File("out").string()); }
+  std::string FromIn(const std::string& input) const {
+    std::ofstream(File("in"), std::ios::binary) << input;
+    return "< " + Quote(File("in").string());
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(RedirectedConsoleTest, EveryLineEndsInCrLfAndOtherBytesPassUnchanged) {
+  ASSERT_EQ(RunProbe(ToOut() + " < /dev/null",
+                     {"line:first", "line:", "text:a\\nb\\rc", "line:\\x0b\\x0c\\x98\\x00\\x1b|",
+                      "text:tab\\t", "text:x"}),
+            0);
+  EXPECT_EQ(ReadFile(File("out")),
+            std::string("first\r\n\r\na\r\nb\r\nc\v\f\x98\0\x1b|\r\ntab\tx", 29));
+}
+
+TEST_F(RedirectedConsoleTest, LineFitRule) {
+  const std::string hundred(100, 'h');
+  const std::string prompt(33, 'p');
+  const std::string forty(39, 'f');
+  const std::string fifty(50, 'F');
+  ASSERT_EQ(RunProbe(ToOut() + " < /dev/null",
+                     {"line:" + hundred,                 // one line of 100 at column 1
+                      "text:" + prompt + " ", "line:Y",  // the answer after the prompt
+                      "text:" + forty, "text:" + fifty,  // 50 at column 40: a line end first
+                      "text:\\t", "text:" + std::string(64, 't'),  // 64 at column 57: too long
+                      "text:" + std::string(41, 'e')}),  // 41 more would end at 146: new line
+            0);
+  EXPECT_EQ(ReadFile(File("out")), hundred + "\r\n" + prompt + " Y\r\n" + forty + "\r\n" + fifty +
+                                       "\t\r\n" + std::string(64, 't') + "\r\n" +
+                                       std::string(41, 'e'));
+}
+
+TEST_F(RedirectedConsoleTest, RedirectedInputGivesOneByteAPollAndEndsTheRunAtItsEnd) {
+  ASSERT_EQ(RunProbe(ToOut() + " " + FromIn("y\r\n"),
+                     {"poll", "poll", "poll", "line:before the end", "poll", "line:after"}),
+            0);
+  EXPECT_EQ(ReadFile(File("out")), "key 79\r\nkey 0D\r\nkey 0A\r\nbefore the end\r\n");
+}
+
+TEST_F(RedirectedConsoleTest, EmptyInputEndsTheRunAtTheFirstPoll) {
+  ASSERT_EQ(RunProbe(ToOut() + " " + FromIn(""), {"poll", "line:after"}), 0);
+  EXPECT_EQ(ReadFile(File("out")), "");
+}
+
+TEST_F(RedirectedConsoleTest, EveryByteValueIsAKey) {
+  std::string input;
+  std::string expected;
+  for (int byte = 0; byte < 256; ++byte) {
+    input += static_cast<char>(byte);
+    char line[16];
+    std::snprintf(line, sizeof line, "key %02X\r\n", byte);
+    expected += line;
+  }
+  ASSERT_EQ(RunProbe(ToOut() + " " + FromIn(input), {"keys:256", "poll"}), 0);
+  EXPECT_EQ(ReadFile(File("out")), expected);
+}
+
+TEST_F(RedirectedConsoleTest, AReadErrorIsTheEndOfInputNeverAKey) {
+  // Reading a directory fails (EISDIR).
+  ASSERT_EQ(RunProbe(ToOut() + " < /", {"line:start", "poll", "line:after"}), 0);
+  EXPECT_EQ(ReadFile(File("out")), "start\r\n");
+}
+
+TEST_F(RedirectedConsoleTest, LocaleTextArrivesAsCp866) {
+  const std::string command = "LANG=C.UTF-8 LC_ALL= LC_CTYPE= " + std::string(kProbe) +
+                              QuoteAll({"locale:\xd0\xa8\xd0\xb0\xd0\xb3 \xc3\xa9.txt",
+                                        "locale:bad \xff byte", "locale:cut \xd0"}) +
+                              " < /dev/null " + ToOut();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(File("out")), "\x98\xa0\xa3 ?.txt\r\nbad ? byte\r\ncut ?\r\n");
+}
+
+TEST_F(RedirectedConsoleTest, AReaderThatGoesAwayDoesNotEndTheRun) {
+  std::string command = "(";
+  command += kProbe;
+  command += " fill:20000 < /dev/null; echo $? > " + Quote(File("status").string());
+  command += ") | head -c 10 > /dev/null";
+  std::system(command.c_str());
+  EXPECT_EQ(ReadFile(File("status")), "0\n");
+}
+
+// A prompt written to a pipe is there before the program waits for its answer.
+TEST_F(RedirectedConsoleTest, PromptReachesAPipeBeforeTheWait) {
+  int to_probe[2];
+  int from_probe[2];
+  ASSERT_EQ(pipe(to_probe), 0);
+  ASSERT_EQ(pipe(from_probe), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_probe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from_probe[1], 1);
+  posix_spawn_file_actions_addclose(&actions, to_probe[1]);
+  posix_spawn_file_actions_addclose(&actions, from_probe[0]);
+  std::string arg0 = kProbe, arg1 = "text:Replace? ", arg2 = "poll", arg3 = "line:done";
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, kProbe, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(to_probe[0]);
+  close(from_probe[1]);
+
+  std::string seen;
+  char chunk[64];
+  while (seen.size() < 9) {
+    const ssize_t got = read(from_probe[0], chunk, sizeof chunk);
+    if (got <= 0) break;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  EXPECT_EQ(seen, "Replace? ");  // the probe is now waiting for its byte
+  ASSERT_EQ(write(to_probe[1], "n", 1), 1);
+  close(to_probe[1]);
+  for (ssize_t got = 0; (got = read(from_probe[0], chunk, sizeof chunk)) > 0;) {
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(from_probe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(seen, "Replace? key 6E\r\ndone\r\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(RedirectedConsoleTest, NoExitPauseWithoutTheTerminal) {
+  EXPECT_EQ(RunProbe(ToOut() + " < /dev/null", {"line:x", "fail"}), 255);
+  EXPECT_EQ(ReadFile(File("out")), "x\r\nfailed\r\n");
+}
+
+// A bare pseudo-terminal held by the test, which plays the terminal: it reads what the program
+// writes and types (or answers) on its master side.
+class PseudoTerminal final {
+ public:
+  PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    // The program must not hold the master side: its close is the terminal's end.
+    if (master_ >= 0 && fcntl(master_, F_SETFD, FD_CLOEXEC) == 0 && grantpt(master_) == 0 &&
+        unlockpt(master_) == 0) {
+      slave_ = ptsname(master_);
+    }
+  }
+  ~PseudoTerminal() { Close(); }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  bool ok() const { return !slave_.empty(); }
+  const std::string& slave() const { return slave_; }
+  int master() const { return master_; }
+  // What the program wrote, read up to the first time `until` shows; as the terminal, answers
+  // a cursor query with `cursor_report` when one is given.
+  std::string ReadUntil(const std::string& until, const std::string& cursor_report = "") {
+    std::string seen;
+    bool answered = false;
+    char chunk[256];
+    while (seen.find(until) == std::string::npos) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 5000) <= 0) break;
+      const ssize_t got = read(master_, chunk, sizeof chunk);
+      if (got <= 0) break;
+      seen.append(chunk, static_cast<std::size_t>(got));
+      if (!cursor_report.empty() && !answered && seen.find("\x1b[6n") != std::string::npos) {
+        Type(cursor_report);
+        answered = true;
+      }
+    }
+    return seen;
+  }
+  void Type(const std::string& bytes) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      ADD_FAILURE() << "could not type on the pseudo-terminal";
+    }
+  }
+  void Close() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_;
+  std::string slave_;
+};
+
+// Starts the probe with standard input on `input` and standard output on `output`, neither of
+// them its controlling terminal (so the end of one sends no SIGHUP).
+pid_t SpawnProbe(const std::string& input, const std::string& output,
+                 std::initializer_list<std::string> steps) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_RDWR | O_NOCTTY, 0);
+  std::vector<std::string> words = {kProbe};
+  words.insert(words.end(), steps);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, kProbe, &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status of `pid` once it ends within `limit`; -1 (and killed) when it does not.
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit = 5s) {
+  int status = 0;
+  if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A terminal that goes away while the program waits for a key ends the wait as the end of
+// input does, instead of leaving the program polling a dead terminal.
+TEST(PseudoTerminalTest, AHungUpTerminalEndsTheWaitForAKey) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  const pid_t pid =
+      SpawnProbe(terminal.slave(), terminal.slave(), {"text:Replace? ", "answer", "line:no"});
+  ASSERT_GT(pid, 0);
+  const std::string seen = terminal.ReadUntil("Replace? ", "\x1b[3;7R");
+  // The prompt went where the terminal said its cursor was.
+  EXPECT_NE(seen.find("\x1b[3;7HReplace? "), std::string::npos) << seen;
+  terminal.Close();
+  EXPECT_EQ(WaitForExit(pid), 0) << "the probe went on waiting on a terminal that had gone";
+}
+
+// The keyboard on one terminal and the screen on another: the cursor query is answered on the
+// screen's terminal, and the keys still come from the keyboard's.
+TEST(PseudoTerminalTest, KeyboardAndScreenOnDifferentTerminals) {
+  PseudoTerminal keyboard;
+  PseudoTerminal screen;
+  ASSERT_TRUE(keyboard.ok() && screen.ok());
+  const pid_t pid = SpawnProbe(keyboard.slave(), screen.slave(), {"text:Replace? ", "answer"});
+  ASSERT_GT(pid, 0);
+  const std::string seen = screen.ReadUntil("Replace? ", "\x1b[4;2R");
+  EXPECT_NE(seen.find("\x1b[4;2HReplace? "), std::string::npos) << seen;
+  keyboard.Type("y");
+  EXPECT_NE(screen.ReadUntil("answer").find("key 79"), std::string::npos);
+  EXPECT_EQ(WaitForExit(pid), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A real terminal: tmux, 80 by 25, each test on a server of its own.
+
+// One tmux server with one pane. The pane's shell records the terminal modes, prepares the
+// screen, runs the probe under its own process id (in the "pid" file), records its exit status
+// ("status") and the modes after it ("after"), prints the prompt mark "$>" at the cursor, and
+// stays.
+class Tmux final {
+ public:
+  Tmux(const std::string& prepare, std::initializer_list<std::string> steps,
+       const std::string& probe_redirections = "", const std::string& locale = "C.UTF-8") {
+    static std::atomic<int> counter{0};
+    socket_ = "console-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::ofstream(dir_.path() / "tmux.conf") << "set -g status off\n"
+                                                "set -g default-terminal screen\n";
+    std::ofstream(dir_.path() / "run.sh")
+        << "cd " << Quote(dir_.path().string()) << "\n"
+        << "exec 2> stderr\n"  // the shell's notes on how the probe died stay off the screen
+        << "stty -g > before\n"
+        << prepare << "\n"
+        << "sh -c 'echo $$ > pid; exec env LANG=" << locale << " LC_ALL= LC_CTYPE= \"$0\" \"$@\"' "
+        << kProbe << QuoteAll(steps) << " " << probe_redirections << "\n"
+        << "echo $? > status.new; stty -g > after; mv status.new status\n"
+        << "printf '$>'\n"
+        << "exec sleep 600\n";
+    started_ = Command("-f " + Quote((dir_.path() / "tmux.conf").string()) +
+                       " new-session -d -x 80 -y 25 -s probe " +
+                       Quote("sh " + (dir_.path() / "run.sh").string())) == 0;
+  }
+  ~Tmux() {
+    Command("kill-server");
+    // The server leaves its socket behind, in the folder tmux keeps for this user.
+    const char* base = std::getenv("TMUX_TMPDIR");
+    std::error_code ignored;
+    fs::remove(fs::path(base != nullptr && *base != '\0' ? base : "/tmp") /
+                   ("tmux-" + std::to_string(getuid())) / socket_,
+               ignored);
+  }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  bool started() const { return started_; }
+  const fs::path& dir() const { return dir_.path(); }
+
+  // The 25 rows as tmux shows them, trailing blanks dropped.
+  std::vector<std::string> Screen() const {
+    std::vector<std::string> rows;
+    std::istringstream lines(Capture(Tmux::Prefix() + " capture-pane -p -t probe"));
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    rows.resize(25);
+    return rows;
+  }
+  // The screen with its attributes as SGR sequences.
+  std::string ScreenWithAttributes() const {
+    return Capture(Prefix() + " capture-pane -p -e -t probe");
+  }
+  // tmux's view of the pane: "#{cursor_x}" and the like.
+  std::string Display(const std::string& format) const {
+    std::string shown = Capture(Prefix() + " display -p -t probe " + Quote(format));
+    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    return shown;
+  }
+  // The cursor as "row column visible", 1-based.
+  std::string Cursor() const {
+    std::istringstream in(Display("#{cursor_y} #{cursor_x} #{cursor_flag}"));
+    int y = 0, x = 0, visible = 0;
+    in >> y >> x >> visible;
+    return std::to_string(y + 1) + " " + std::to_string(x + 1) + " " + std::to_string(visible);
+  }
+
+  void SendKeys(const std::string& keys) { Command("send-keys -t probe " + keys); }
+
+  bool WaitForScreen(const std::string& text) const {
+    return WaitUntil([&] {
+      for (const std::string& row : Screen()) {
+        if (row.find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
+  // The probe's exit status once it has ended (-1 when it did not end in time).
+  int WaitForEnd() const {
+    if (!WaitUntil([&] { return fs::exists(dir() / "status"); })) return -1;
+    return std::stoi(ReadFile(dir() / "status"));
+  }
+  bool WaitForMark() const { return WaitForScreen("$>"); }
+  pid_t ProbePid() const {
+    if (!WaitUntil([&] { return !ReadFile(dir() / "pid").empty(); })) return 0;
+    return static_cast<pid_t>(std::stoi(ReadFile(dir() / "pid")));
+  }
+  std::string ModesBefore() const { return ReadFile(dir() / "before"); }
+  std::string ModesAfter() const { return ReadFile(dir() / "after"); }
+
+ private:
+  std::string Prefix() const { return "env -u TMUX tmux -L " + socket_; }
+  int Command(const std::string& arguments) const {
+    return std::system((Prefix() + " " + arguments + " > /dev/null 2>&1").c_str());
+  }
+
+  TempDir dir_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+class TerminalConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  }
+};
+
+// Prints "line 1" to "line N" on the first N rows, leaving the cursor on row N + 1.
+std::string NumberedLines(int count) {
+  return "i=1; while [ $i -le " + std::to_string(count) + " ]; do echo line $i; i=$((i+1)); done";
+}
+
+// Glyphs as UTF-8, for the screen that tmux shows.
+TEST_F(TerminalConsoleTest, EveryByteShowsItsGlyph) {
+  std::string controls;
+  for (int byte = 1; byte < 0x20; ++byte) {
+    if (byte == 7 || (byte >= 9 && byte <= 13) || byte >= 28) continue;
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+    controls += escaped;
+  }
+  std::vector<std::string> upper(4);
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+    upper[static_cast<std::size_t>((byte - 0x80) / 32)] += escaped;
+  }
+  Tmux tmux("", {"line:" + controls + "\\x7f|\\x00|", "line:" + upper[0], "line:" + upper[1],
+                 "line:" + upper[2], "line:" + upper[3], "line:\\x20!Az~"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], "☺☻♥♦♣♠◘♫☼►◄↕‼¶§▬↨↑↓→←⌂| |");
+  EXPECT_EQ(screen[1], "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+  EXPECT_EQ(screen[2], "абвгдежзийклмноп░▒▓│┤╡╢╖╕╣║╗╝╜╛┐");
+  EXPECT_EQ(screen[3], "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀");
+  EXPECT_EQ(screen[4], "рстуфхцчшщъыьэюяЁёЄєЇїЎў°∙·√№¤■\u00a0");
+  EXPECT_EQ(screen[5], " !Az~");
+}
+
+TEST_F(TerminalConsoleTest, GlyphsTheLocaleCannotShowAreQuestionMarks) {
+  Tmux tmux("", {"line:\\x01\\x98A|"}, "", "C");  // the C locale shows ASCII only
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  EXPECT_EQ(tmux.Screen()[0], "??A|");
+}
+
+TEST_F(TerminalConsoleTest, WrapsAtColumn80AndAFullRowTakesOneRow) {
+  const std::string hundred = std::string(80, 'a') + std::string(20, 'b');
+  Tmux tmux("", {"line:" + hundred, "line:" + std::string(80, 'c'), "line:next",
+                 "text:" + std::string(40, 'd'), "text:" + std::string(50, 'e')});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], std::string(80, 'a'));
+  EXPECT_EQ(screen[1], std::string(20, 'b'));
+  EXPECT_EQ(screen[2], std::string(80, 'c'));
+  EXPECT_EQ(screen[3], "next");  // no empty row after the full row
+  EXPECT_EQ(screen[4], std::string(40, 'd'));
+  EXPECT_EQ(screen[5], std::string(50, 'e') + "$>");  // a line end came first
+}
+
+TEST_F(TerminalConsoleTest, NothingIsClearedAtTheStart) {
+  Tmux tmux("echo kept; printf 'half'", {"line:out"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], "kept");
+  EXPECT_EQ(screen[1], "halfout");
+  EXPECT_EQ(screen[2], "$>");
+}
+
+TEST_F(TerminalConsoleTest, BottomRowUntouchedWhenStartedOnRowOne) {
+  Tmux tmux("printf '\\033[25;1Hbottom mark\\033[1;1H'", {"fill:40", "screen:\\f", "fill:3"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], "row 1");  // the form feed cleared the window and went home
+  EXPECT_EQ(screen[2], "row 3");
+  EXPECT_EQ(screen[3], "$>");
+  for (int row = 4; row < 24; ++row) EXPECT_EQ(screen[static_cast<std::size_t>(row)], "") << row;
+  EXPECT_EQ(screen[24], "bottom mark");
+}
+
+TEST_F(TerminalConsoleTest, BottomRowUntouchedWhenStartedOnIt) {
+  Tmux tmux(NumberedLines(24) + "; printf 'bottom mark\\r'", {"line:first", "fill:30"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[22], "row 30");
+  EXPECT_EQ(screen[23], "$>");
+  EXPECT_EQ(screen[24], "bottom mark");
+}
+
+TEST_F(TerminalConsoleTest, StartedOnTheBottomRowTheOutputBeginsAboveIt) {
+  Tmux tmux(NumberedLines(24) + "; printf 'bottom mark\\r'", {"text:first"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], "line 2");  // the window scrolled up one row
+  EXPECT_EQ(screen[21], "line 23");
+  EXPECT_EQ(screen[22], "line 24");
+  EXPECT_EQ(screen[23], "first$>");
+  EXPECT_EQ(screen[24], "bottom mark");
+}
+
+TEST_F(TerminalConsoleTest, ControlBytesOnTheTerminal) {
+  Tmux tmux("", {"line:one", "line:two", "screen:\\vX\\x1f\\x1f\\x1cY\\x1d\\x1d\\x1eZ\\tT",
+                 "screen:\\a"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], "Xne");
+  EXPECT_EQ(screen[1], "tZ      T$>");  // the TAB wrote spaces over the "o"
+  EXPECT_EQ(screen[2], "  Y");
+}
+
+TEST_F(TerminalConsoleTest, LightGreyOnBlack) {
+  Tmux tmux("", {"line:grey", "screen:\\f", "line:after the clear"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::string shown = tmux.ScreenWithAttributes();
+  EXPECT_EQ(shown.rfind("\x1b[37m\x1b[40mafter the clear", 0), 0u) << shown;
+}
+
+TEST_F(TerminalConsoleTest, CursorHiddenWhileWaitingAndTheTerminalSaneAfterTheEnd) {
+  Tmux tmux("", {"line:Output exists", "text:Replace it? ", "answer"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForScreen("Replace it?"));
+  EXPECT_EQ(tmux.Cursor(), "2 13 0");
+  EXPECT_EQ(tmux.Display("#{scroll_region_upper} #{scroll_region_lower}"), "0 23");
+  tmux.SendKeys("n");
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  EXPECT_EQ(tmux.Screen()[1], "Replace it? key 6E");
+  EXPECT_EQ(tmux.Screen()[3], "$>");
+  EXPECT_EQ(tmux.Cursor(), "4 3 1");
+  EXPECT_EQ(tmux.Display("#{scroll_region_upper} #{scroll_region_lower}"), "0 24");
+  EXPECT_EQ(tmux.ModesAfter(), tmux.ModesBefore());
+  EXPECT_FALSE(tmux.ModesBefore().empty());
+}
+
+TEST_F(TerminalConsoleTest, CtrlCFunctionAndEscapeKeysNeverAnswer) {
+  Tmux tmux("", {"text:Replace? ", "answer", "line:still running"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForScreen("Replace?"));
+  tmux.SendKeys("C-c F1 Up M-n M-y");
+  ASSERT_TRUE(tmux.WaitForScreen("key 00 15"));
+  tmux.SendKeys("Escape");
+  ASSERT_TRUE(tmux.WaitForScreen("key 1B"));
+  tmux.SendKeys("BSpace Enter");
+  ASSERT_TRUE(tmux.WaitForScreen("key 0D"));
+  EXPECT_EQ(tmux.Display("#{pane_dead}"), "0");
+  EXPECT_FALSE(fs::exists(tmux.dir() / "status"));  // Ctrl-C did not end it
+  tmux.SendKeys("y");
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  const std::vector<std::string> expected = {
+      "Replace? key 03", "key 00 3B", "key 00 48", "key 00 31", "key 00 15",     "key 1B",
+      "key 08",          "key 0D",    "key 79",    "answer",    "still running", "$>"};
+  for (std::size_t row = 0; row < expected.size(); ++row) EXPECT_EQ(screen[row], expected[row]);
+}
+
+TEST_F(TerminalConsoleTest, CharactersOfTheLocaleArriveAsCp866) {
+  Tmux tmux("", {"line:ready", "keys:3"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForScreen("ready"));
+  tmux.SendKeys("-l 'Шéё1'");
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[1], "key 98");  // capital Sha; e acute is not in cp866 and gives no key
+  EXPECT_EQ(screen[2], "key F1");
+  EXPECT_EQ(screen[3], "key 31");
+}
+
+TEST_F(TerminalConsoleTest, WaitingForAKeyUsesNoProcessor) {
+  Tmux tmux("", {"text:Replace? ", "keys:1", "cpu"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForScreen("Replace?"));
+  std::this_thread::sleep_for(1500ms);
+  tmux.SendKeys("y");
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  const std::string cpu_row = tmux.Screen()[1];
+  ASSERT_EQ(cpu_row.rfind("cpu ", 0), 0u) << cpu_row;
+  // A loop that spun for the 1.5 s would have used about 1500 ms.
+  EXPECT_LT(std::stoi(cpu_row.substr(4)), 300) << cpu_row;
+}
+
+// With standard input elsewhere, the cursor is still asked of the terminal.
+TEST_F(TerminalConsoleTest, ScreenOutputWithRedirectedInputStartsAtTheCursor) {
+  Tmux tmux("echo above; printf 'y' > in", {"text:Replace? ", "answer"}, "< in");
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], "above");
+  EXPECT_EQ(screen[1], "Replace? key 79");
+  EXPECT_EQ(screen[2], "answer");
+  EXPECT_EQ(screen[3], "$>");
+  EXPECT_EQ(tmux.ModesAfter(), tmux.ModesBefore());
+}
+
+TEST_F(TerminalConsoleTest, RedirectedOutputStillTakesKeysFromTheKeyboard) {
+  Tmux tmux("", {"text:Replace? ", "answer"}, "> out");
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(tmux.dir() / "out") == "Replace? "; }));
+  tmux.SendKeys("Y");
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  EXPECT_EQ(ReadFile(tmux.dir() / "out"), "Replace? key 59\r\nanswer\r\n");
+  EXPECT_EQ(tmux.ModesAfter(), tmux.ModesBefore());
+}
+
+class TerminalSignalTest : public TerminalConsoleTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminalSignalTest, EndsTheRunWithTheTerminalRestored) {
+  Tmux tmux("", {"line:working", "text:Replace? ", "answer"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForScreen("Replace?"));
+  const pid_t pid = tmux.ProbePid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, GetParam()), 0);
+  ASSERT_EQ(tmux.WaitForEnd(), 128 + GetParam());  // died by the signal
+  ASSERT_TRUE(tmux.WaitForMark());
+  EXPECT_EQ(tmux.Screen()[1], "Replace? $>");
+  EXPECT_EQ(tmux.Cursor(), "2 12 1");
+  EXPECT_EQ(tmux.Display("#{scroll_region_upper} #{scroll_region_lower}"), "0 24");
+  EXPECT_EQ(tmux.ModesAfter(), tmux.ModesBefore());
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndHangup, TerminalSignalTest, ::testing::Values(SIGTERM, SIGHUP));
+
+TEST_F(TerminalConsoleTest, ExitPauseAfterAnUnguardedFailure) {
+  Tmux tmux("", {"line:report", "fail"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForScreen("Press any key to return to system"));
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[1], "failed");
+  EXPECT_EQ(screen[2], "");
+  EXPECT_EQ(screen[3], "Press any key to return to system");
+  std::this_thread::sleep_for(400ms);
+  EXPECT_FALSE(fs::exists(tmux.dir() / "status"));  // waiting for its key
+  // A key typed during the pause's first moments is discarded; type until one is taken.
+  for (int attempt = 0; attempt < 20 && !fs::exists(tmux.dir() / "status"); ++attempt) {
+    tmux.SendKeys("x");
+    WaitUntil([&] { return fs::exists(tmux.dir() / "status"); }, 500ms);
+  }
+  ASSERT_EQ(tmux.WaitForEnd(), 255);
+  ASSERT_TRUE(tmux.WaitForMark());
+  EXPECT_EQ(tmux.Screen()[4], "$>");
+  EXPECT_EQ(tmux.ModesAfter(), tmux.ModesBefore());
+}
+
+TEST_F(TerminalConsoleTest, NoExitPauseWhenTheOutputIsRedirected) {
+  Tmux tmux("", {"line:report", "fail"}, "> out");
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 255);
+  EXPECT_EQ(ReadFile(tmux.dir() / "out"), "report\r\nfailed\r\n");
+}
+
+// The screen model and the terminal agree: a long run of characters and control bytes, written
+// through the layer, leaves on the terminal exactly the cells the model holds.
+TEST_F(TerminalConsoleTest, TheTerminalShowsWhatTheScreenModelHolds) {
+  std::mt19937 engine(20261220);
+  const auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
+  std::string bytes;
+  std::string escaped;
+  for (int i = 0; i < 4000; ++i) {
+    const std::uint32_t pick = random() % 100;
+    std::uint8_t byte = 0;
+    if (pick < 4) {
+      byte = pick < 2 ? '\r' : '\n';
+    } else if (pick < 6) {
+      byte = '\t';
+    } else if (pick < 14) {
+      byte = static_cast<std::uint8_t>(28 + random() % 4);  // cursor moves
+    } else if (pick == 14) {
+      byte = random() % 8 == 0 ? '\f' : '\v';
+    } else if (pick < 20) {
+      byte = static_cast<std::uint8_t>(1 + random() % 31);  // any control byte
+    } else if (pick < 60) {
+      byte = static_cast<std::uint8_t>(0x20 + random() % 0x60);
+    } else {
+      byte = static_cast<std::uint8_t>(0x80 + random() % 0x7F);  // up to 0xFE
+    }
+    bytes += static_cast<char>(byte);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+    escaped += hex;
+  }
+  Tmux tmux("", {"screen:" + escaped, "line:", "line:done", "keys:1"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitForScreen("done"));
+  const std::vector<std::string> shown = tmux.Screen();
+
+  ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr ||
+              std::setlocale(LC_CTYPE, "C.utf8") != nullptr);
+  const std::array<std::string, 256> glyphs = io::host::LocaleGlyphs();
+  std::setlocale(LC_CTYPE, "C");
+  io::ScreenModel model(80, 25, 1, 1);
+  io::ScreenModel::Operations ignored;
+  for (const char byte : bytes + "\rdone\r") model.Put(static_cast<std::uint8_t>(byte), ignored);
+  for (int row = 1; row <= 25; ++row) {
+    std::string expected;
+    for (int column = 1; column <= 80; ++column) expected += glyphs[model.cell(row, column)];
+    expected.erase(expected.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown[static_cast<std::size_t>(row - 1)], expected) << "row " << row;
+  }
+  tmux.SendKeys("y");
+  EXPECT_EQ(tmux.WaitForEnd(), 0);
+}
+
+TEST_F(TerminalConsoleTest, NormalEndLeavesTheScreenAsItIs) {
+  Tmux tmux("echo above", {"line:Success!", "line:"});
+  ASSERT_TRUE(tmux.started());
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], "above");
+  EXPECT_EQ(screen[1], "Success!");
+  EXPECT_EQ(screen[2], "");
+  EXPECT_EQ(screen[3], "$>");
+  for (const std::string& row : screen) EXPECT_EQ(row.find("Press any key"), std::string::npos);
+}
+
+}  // namespace

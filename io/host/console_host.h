@@ -1,0 +1,135 @@
+#ifndef IO_HOST_CONSOLE_HOST_H_
+#define IO_HOST_CONSOLE_HOST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "io/byte_string.h"
+
+// The host's services for the console layer (io/console.cc): standard output as a screen or as
+// a stream of bytes, the keyboard or redirected input, and the requests from outside that end a
+// run. One implementation per host, chosen by the build. None of these throws; failures come
+// back as values.
+namespace io::host {
+
+// Takes over, for the whole run, what the user and the system can do to it from outside: the
+// interrupt key (Ctrl-C, Ctrl-Break) becomes a key like any other, and a request to end the run
+// (the terminal hung up, the system ending the program, the console window closed) gives the
+// console back as RestoreConsole does and then ends the run. A request whoever started the run
+// chose to ignore stays ignored.
+void TakeOverRunEndings();
+
+// --- Input.
+
+// Whether standard input is a keyboard (a terminal or a console), not redirected.
+bool InputIsKeyboard();
+
+// Starts taking keys from the keyboard: no echo, no line editing, every key as it is typed,
+// Ctrl-C as the key 3. False when the keyboard cannot be set up so: input then counts as
+// redirected.
+bool StartKeyboard();
+
+// The next key typed, without waiting: empty when none is waiting, one byte for an ordinary
+// key, two (0 and the PC scan code) for an extended key. Keys typed before the run started
+// come first. Nothing when the keyboard has gone (hung up, closed), so that no key can come any
+// more; the keys that came before it are still handed out first.
+std::optional<ByteString> PollKeyboard();
+
+// Waits, without using the processor, until PollKeyboard may have a key (or the keyboard has
+// gone).
+void WaitForKeyboard();
+
+// Discards the keys typed but not yet taken.
+void DiscardTypeAhead();
+
+// One byte of redirected standard input. Nothing at its end or on a read error.
+std::optional<std::uint8_t> ReadInputByte();
+
+// --- Output.
+
+// Whether standard output is a screen (a terminal or a console), not redirected.
+bool OutputIsScreen();
+
+// What the screen tells of itself at the start; each part is missing when it does not tell.
+struct ScreenReport {
+  struct Size {
+    int columns;
+    int rows;
+  };
+  struct Position {
+    int row;
+    int column;
+  };
+  std::optional<Size> size;
+  std::optional<Position> cursor;  // 1-based
+};
+// Starts screen output on standard output and asks the screen for its size and its cursor.
+// REQUIRES: OutputIsScreen(); StartKeyboard already tried.
+ScreenReport StartScreen();
+
+// One step of screen output. Rows and columns are 1-based; `characters` are cp866 bytes, each
+// shown as its glyph (kCp866Glyphs), light grey on black.
+struct ScreenOperation {
+  enum class Kind : std::uint8_t {
+    // The first output: the screen is `columns` by `rows`, text goes into a window of rows 1 to
+    // `rows` - 1 and the bottom row is never written, scrolled or cleared. The cursor is hidden
+    // from here on.
+    kStart,
+    // `characters` at `row`, from `column` on, one cell each, all on that row.
+    kPut,
+    // The window scrolled up one row, its new last row blank; `row`, `column` is the layer's
+    // cursor (on the window's last row).
+    kScroll,
+    // Every row of the window blank; the bottom row stays as it is.
+    kClearWindow,
+    // The bell.
+    kBell,
+    // The end of screen output: the screen as it was set up before kStart, the cursor visible
+    // at `row`, `column`.
+    kEnd,
+  };
+  Kind kind;
+  int row = 0;
+  int column = 0;
+  int columns = 0;  // kStart
+  int rows = 0;     // kStart
+  std::string characters = {};
+  friend bool operator==(const ScreenOperation&, const ScreenOperation&) = default;
+};
+
+// Shows the operations on the screen, in order; they have reached it when this returns.
+void DrawScreen(std::span<const ScreenOperation> operations);
+
+// The operations that end the screen output as it stands now, for RestoreConsole and for a run
+// ended from outside (TakeOverRunEndings). Kept in a copy that can be used at any moment.
+void SetScreenEnd(std::span<const ScreenOperation> operations);
+
+// Writes `bytes` to standard output as they are, retrying interrupted and short writes: the
+// redirected output, and the bytes of the console device. On a screen, its cursor is then no
+// longer known to the host. A failing write ends the attempt: the rest of the bytes are lost,
+// and nothing is reported.
+void WriteOutput(std::string_view bytes);
+
+// --- Text and time.
+
+// Text as the user gave it to the host (a file name on the command line) as cp866 bytes for
+// the console: ASCII bytes stay as they are; a character cp866 lacks, or a byte that does not
+// decode, becomes '?'.
+ByteString TypedTextToCp866(const ByteString& text);
+
+// Sleeps for `ms` milliseconds.
+void Sleep(int ms);
+
+// --- The end.
+
+// Gives the console back as it was: the screen ended by the operations of SetScreenEnd (which
+// are then forgotten), the keyboard's and the screen's modes restored. Safe to repeat.
+void RestoreConsole();
+
+}  // namespace io::host
+
+#endif  // IO_HOST_CONSOLE_HOST_H_

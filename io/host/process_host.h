@@ -1,0 +1,21 @@
+#ifndef IO_HOST_PROCESS_HOST_H_
+#define IO_HOST_PROCESS_HOST_H_
+
+#include "io/byte_string.h"
+
+// The host's services for the run as a whole (io/program.cc).
+namespace io::host {
+
+// The host's start of a run, before anything else: keeps the command line for CommandTail
+// (`argc` and `argv` are main's; a host that keeps a command line of its own ignores them), and
+// makes a write to a pipe or socket that nothing reads a failure of that write, which the file
+// layer reports, instead of the end of the run.
+void StartRun(int argc, char** argv);
+
+// The command tail: what the user typed after the program's name, as the host hands it over
+// (on POSIX the arguments joined with single blanks, 0x20). Empty when there is nothing.
+const ByteString& CommandTail();
+
+}  // namespace io::host
+
+#endif  // IO_HOST_PROCESS_HOST_H_
