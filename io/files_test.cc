@@ -79,7 +79,7 @@ TEST_F(FilesTest, EmptyInputIsAtItsEndAtOnce) {
   EXPECT_EQ(FilePosition(in), 1);
   EXPECT_TRUE(AtEndOfFile(in));
   ByteString into{'k'};
-  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), 62);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), kInputPastEndOfFile);
   EXPECT_EQ(into, ByteString{'k'});
   EXPECT_EQ(CodeOf([&] { ReadUpTo(1024, in, into); }), 0);
   EXPECT_EQ(into, ByteString{});
@@ -93,7 +93,7 @@ TEST_F(FilesTest, FirstEndOfTextByteEndsTheInput) {
   EXPECT_EQ(into, (ByteString{0x41, 0x42}));
   EXPECT_TRUE(AtEndOfFile(in));
   EXPECT_EQ(FilePosition(in), 3);
-  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), 62);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), kInputPastEndOfFile);
   EXPECT_EQ(into, (ByteString{0x41, 0x42}));
   EXPECT_EQ(FilePosition(in), 3);
   EXPECT_EQ(FileLength(in), 4);
@@ -102,7 +102,7 @@ TEST_F(FilesTest, FirstEndOfTextByteEndsTheInput) {
 TEST_F(FilesTest, ReadPastAnEndOfTextByteFailsButConsumesTheBytesBefore) {
   const FileNumber in = OpenInputHolding({0x41, 0x42, 0x1A, 0x43});
   ByteString into{'k'};
-  EXPECT_EQ(CodeOf([&] { ReadBytes(3, in, into); }), 62);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(3, in, into); }), kInputPastEndOfFile);
   EXPECT_EQ(into, ByteString{'k'});
   EXPECT_EQ(FilePosition(in), 3);
   EXPECT_TRUE(AtEndOfFile(in));
@@ -177,7 +177,7 @@ TEST_F(FilesTest, ReadBytesOfAChunkHoldingTheEndFailsAndTheNextTestSeesTheEnd) {
   const FileNumber in = OpenInputHolding(all);
   ByteString chunk;
   ReadBytes(1024, in, chunk);
-  EXPECT_EQ(CodeOf([&] { ReadBytes(1024, in, chunk); }), 62);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1024, in, chunk); }), kInputPastEndOfFile);
   EXPECT_EQ(chunk, ByteString(all.bytes().first(1024)));
   EXPECT_TRUE(AtEndOfFile(in));
   EXPECT_EQ(FilePosition(in), 2048);
@@ -186,8 +186,8 @@ TEST_F(FilesTest, ReadBytesOfAChunkHoldingTheEndFailsAndTheNextTestSeesTheEnd) {
 TEST_F(FilesTest, ReadCountsAreChecked) {
   const FileNumber in = OpenInputHolding({1, 2, 3});
   ByteString into{'k'};
-  EXPECT_EQ(CodeOf([&] { ReadBytes(-1, in, into); }), 5);
-  EXPECT_EQ(CodeOf([&] { ReadUpTo(-1, in, into); }), 5);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(-1, in, into); }), kIllegalFunctionCall);
+  EXPECT_EQ(CodeOf([&] { ReadUpTo(-1, in, into); }), kIllegalFunctionCall);
   EXPECT_EQ(into, ByteString{'k'});
   EXPECT_EQ(CodeOf([&] { ReadBytes(0, in, into); }), 0);
   EXPECT_EQ(into, ByteString{});
@@ -197,12 +197,13 @@ TEST_F(FilesTest, ReadCountsAreChecked) {
 TEST_F(FilesTest, OperationsOnANumberWithNoFileFailWith52) {
   ByteString into;
   for (const FileNumber number : std::vector<FileNumber>{-1, 0, 1, 7, 255, 256}) {
-    EXPECT_EQ(CodeOf([&] { FileLength(number); }), 52) << number;
-    EXPECT_EQ(CodeOf([&] { AtEndOfFile(number); }), 52) << number;
-    EXPECT_EQ(CodeOf([&] { FilePosition(number); }), 52) << number;
-    EXPECT_EQ(CodeOf([&] { ReadBytes(1, number, into); }), 52) << number;
-    EXPECT_EQ(CodeOf([&] { ReadUpTo(1, number, into); }), 52) << number;
-    EXPECT_EQ(CodeOf([&] { PrintToFile(number, ByteString("x")); }), 52) << number;
+    EXPECT_EQ(CodeOf([&] { FileLength(number); }), kBadFileNameOrNumber) << number;
+    EXPECT_EQ(CodeOf([&] { AtEndOfFile(number); }), kBadFileNameOrNumber) << number;
+    EXPECT_EQ(CodeOf([&] { FilePosition(number); }), kBadFileNameOrNumber) << number;
+    EXPECT_EQ(CodeOf([&] { ReadBytes(1, number, into); }), kBadFileNameOrNumber) << number;
+    EXPECT_EQ(CodeOf([&] { ReadUpTo(1, number, into); }), kBadFileNameOrNumber) << number;
+    EXPECT_EQ(CodeOf([&] { PrintToFile(number, ByteString("x")); }), kBadFileNameOrNumber)
+        << number;
     EXPECT_EQ(CodeOf([&] { CloseFile(number); }), 0) << number;
   }
 }
@@ -211,10 +212,10 @@ TEST_F(FilesTest, AFileIsUsedOnlyInTheModeItWasOpenedIn) {
   const FileNumber in = OpenInputHolding({1});
   const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
   ByteString into;
-  EXPECT_EQ(CodeOf([&] { PrintToFile(in, ByteString("x")); }), 54);
-  EXPECT_EQ(CodeOf([&] { ReadBytes(1, out, into); }), 62);
-  EXPECT_EQ(CodeOf([&] { ReadUpTo(1, out, into); }), 62);
-  EXPECT_EQ(CodeOf([&] { AtEndOfFile(out); }), 54);
+  EXPECT_EQ(CodeOf([&] { PrintToFile(in, ByteString("x")); }), kBadFileMode);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, out, into); }), kInputPastEndOfFile);
+  EXPECT_EQ(CodeOf([&] { ReadUpTo(1, out, into); }), kInputPastEndOfFile);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(out); }), kBadFileMode);
 }
 
 TEST_F(FilesTest, OpenChecksTheNumberTheNameAndTheRecordLengthInOrder) {
@@ -244,8 +245,9 @@ TEST_F(FilesTest, OpenChecksTheNumberTheNameAndTheRecordLengthInOrder) {
   }
   EXPECT_EQ(FreeFileNumber(), 1);
   const FileNumber in = Open(a, FileMode::kInput);
-  EXPECT_EQ(CodeOf([&] { OpenFile(a, in, kDefaultRecordLength, FileMode::kInput); }), 55);
-  EXPECT_EQ(CodeOf([&] { OpenFile(ByteString("a?"), in, 0, FileMode::kInput); }), 64);
+  EXPECT_EQ(CodeOf([&] { OpenFile(a, in, kDefaultRecordLength, FileMode::kInput); }),
+            kFileAlreadyOpen);
+  EXPECT_EQ(CodeOf([&] { OpenFile(ByteString("a?"), in, 0, FileMode::kInput); }), kBadFileName);
 }
 
 TEST_F(FilesTest, NameChecks) {
@@ -267,7 +269,7 @@ TEST_F(FilesTest, NameChecks) {
     EXPECT_EQ(CodeOf([&] { Open(c.name, FileMode::kOutput); }), c.code) << c.name.view();
     EXPECT_EQ(CodeOf([&] { ProbeFile(c.name); }), c.code) << c.name.view();
   }
-  EXPECT_EQ(CodeOf([&] { ProbeFile(ByteString()); }), 52);
+  EXPECT_EQ(CodeOf([&] { ProbeFile(ByteString()); }), kBadFileNameOrNumber);
 }
 
 TEST_F(FilesTest, BytesOnlyOtherSystemsForbidAreOrdinaryAndNamesAreTakenAsGiven) {
@@ -366,37 +368,6 @@ TEST_F(FilesTest, AShortRecordLengthIsTheBufferSize) {
   EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), all);
 }
 
-// The same file under every spelling: the name itself, ./ in front, a hard link, a symbolic link.
-TEST_F(FilesTest, SameFileRuleHoldsForEverySpellingOfTheFile) {
-  const ByteString old = PatternBytes(100);
-  WriteWholeFile(dir_.path() / "a", old);
-  std::filesystem::create_hard_link(dir_.path() / "a", dir_.path() / "hard");
-  std::filesystem::create_symlink(dir_.path() / "a", dir_.path() / "soft");
-  const std::vector<ByteString> spellings = {dir_.Name("a"), NameOf(dir_.path() / "." / "a"),
-                                             dir_.Name("hard"), dir_.Name("soft"),
-                                             NameOf(dir_.path() / "sub" / ".." / "a")};
-  std::filesystem::create_directory(dir_.path() / "sub");
-  for (const ByteString& first : spellings) {
-    for (const ByteString& second : spellings) {
-      Open(first, FileMode::kInput);
-      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kOutput); }), 55)
-          << first.view() << " " << second.view();
-      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kInput); }), 0);
-      CloseAllFiles();
-      const FileNumber out = Open(first, FileMode::kOutput);
-      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kInput); }), 55);
-      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kOutput); }), 55);
-      EXPECT_EQ(CodeOf([&] {
-                  PrintToFile(out, old);
-                  CloseAllFiles();
-                }),
-                0);
-    }
-  }
-  EXPECT_EQ(FreeFileNumber(), 1);
-  EXPECT_EQ(ReadWholeFile(dir_.path() / "a"), old);
-}
-
 TEST_F(FilesTest, SameFileRuleLeavesTheFileUntouched) {
   const ByteString old = PatternBytes(5000);
   WriteWholeFile(dir_.path() / "a", old);
@@ -459,13 +430,13 @@ TEST_F(FilesTest, ADeviceHasNoLengthNoEndAndPositionZero) {
   const FileNumber keyboard = Open(ByteString("KYBD:"), FileMode::kInput);
   const FileNumber screen = Open(ByteString("SCRN:"), FileMode::kOutput);
   const FileNumber console = Open(ByteString("CONS:"), FileMode::kOutput);
-  EXPECT_EQ(CodeOf([&] { FileLength(keyboard); }), 5);
-  EXPECT_EQ(CodeOf([&] { FileLength(screen); }), 5);
-  EXPECT_EQ(CodeOf([&] { FileLength(console); }), 54);
-  EXPECT_EQ(CodeOf([&] { AtEndOfFile(keyboard); }), 5);
-  EXPECT_EQ(CodeOf([&] { AtEndOfFile(screen); }), 5);
-  EXPECT_EQ(CodeOf([&] { AtEndOfFile(console); }), 54);
-  EXPECT_EQ(CodeOf([&] { PrintToFile(keyboard, ByteString("x")); }), 54);
+  EXPECT_EQ(CodeOf([&] { FileLength(keyboard); }), kIllegalFunctionCall);
+  EXPECT_EQ(CodeOf([&] { FileLength(screen); }), kIllegalFunctionCall);
+  EXPECT_EQ(CodeOf([&] { FileLength(console); }), kBadFileMode);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(keyboard); }), kIllegalFunctionCall);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(screen); }), kIllegalFunctionCall);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(console); }), kBadFileMode);
+  EXPECT_EQ(CodeOf([&] { PrintToFile(keyboard, ByteString("x")); }), kBadFileMode);
   EXPECT_EQ(FilePosition(keyboard), 0);
   EXPECT_EQ(FilePosition(screen), 0);
   EXPECT_EQ(FilePosition(console), 0);
@@ -499,41 +470,14 @@ TEST_F(FilesTest, ProbeFindsWhatExistsWithoutOpeningIt) {
   EXPECT_EQ(FreeFileNumber(), 1);
 }
 
-TEST_F(FilesTest, OpenFailuresOfTheHostMapToTheirCodes) {
-  WriteWholeFile(dir_.path() / "a", {});
-  std::filesystem::create_directory(dir_.path() / "dir");
-  std::filesystem::create_symlink("loop", dir_.path() / "loop");
-  std::filesystem::create_symlink("nowhere/x", dir_.path() / "dangling");
-  struct Case {
-    std::string file;
-    ErrorCode input;
-    ErrorCode output;
-  };
-  const std::vector<Case> cases = {
-      {"missing", 53, 0},               // ENOENT in a folder that exists; created for output
-      {"missing_dir/a", 76, 76},        // ENOENT, folder missing
-      {"a/a", 76, 76},                  // ENOTDIR
-      {"loop", 76, 76},                 // ELOOP
-      {"dir", 75, 75},                  // a folder: opened and refused, or EISDIR
-      {"dangling", 53, 76},             // ENOENT through a link into a missing folder
-      {std::string(256, 'n'), 64, 64},  // ENAMETOOLONG
-  };
-  for (const Case& c : cases) {
-    const ByteString name = dir_.Name(c.file);
-    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kInput); }), c.input) << c.file;
-    EXPECT_EQ(CodeOf([&] { CloseFile(Open(name, FileMode::kOutput)); }), c.output) << c.file;
-    EXPECT_EQ(FreeFileNumber(), 1) << c.file;
-  }
-}
-
 TEST_F(FilesTest, RelativeNamesAreFoundFromTheCurrentFolder) {
   std::filesystem::current_path(dir_.path());
   WriteWholeFile(dir_.path() / "here", ByteString("x"));
   EXPECT_EQ(CodeOf([] { ProbeFile(ByteString("here")); }), 0);
-  EXPECT_EQ(CodeOf([] { ProbeFile(ByteString("gone")); }), 53);
-  EXPECT_EQ(CodeOf([] { ProbeFile(ByteString("gone/x")); }), 76);
+  EXPECT_EQ(CodeOf([] { ProbeFile(ByteString("gone")); }), kFileNotFound);
+  EXPECT_EQ(CodeOf([] { ProbeFile(ByteString("gone/x")); }), kPathNotFound);
   const FileNumber in = Open(ByteString("here"), FileMode::kInput);
-  EXPECT_EQ(CodeOf([&] { Open(ByteString("./here"), FileMode::kOutput); }), 55);
+  EXPECT_EQ(CodeOf([&] { Open(ByteString("./here"), FileMode::kOutput); }), kFileAlreadyOpen);
   CloseFile(in);
 }
 

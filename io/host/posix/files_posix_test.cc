@@ -256,7 +256,7 @@ TEST_F(PosixFilesTest, ATerminalInputPassesEndOfTextBytesAndEndsWhenItIsHungUp) 
   ReadBytes(1, in, into);
   EXPECT_EQ(into, ByteString{0x1A});
   EXPECT_TRUE(AtEndOfFile(in));
-  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), 62);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), kInputPastEndOfFile);
 }
 
 TEST_F(PosixFilesTest, AFailedReadOfACharacterDeviceIs57) {
@@ -269,9 +269,9 @@ TEST_F(PosixFilesTest, AFailedReadOfACharacterDeviceIs57) {
   if (!refuses) GTEST_SKIP() << "the kernel's log cannot be read here or has no records";
   const FileNumber in = Open(ByteString("/dev/kmsg"), FileMode::kInput);
   ByteString into{'k'};
-  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), 57);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), kDeviceIoError);
   EXPECT_EQ(into, ByteString{'k'});
-  EXPECT_EQ(CodeOf([&] { AtEndOfFile(in); }), 57);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(in); }), kDeviceIoError);
   EXPECT_EQ(FreeFileNumber(), 2);  // a failed read leaves the file open
 }
 
@@ -313,8 +313,8 @@ TEST_F(PosixFilesTest, AWriteToAPipeNothingReadsFailsWith57) {
   ASSERT_GE(reader, 0);
   const FileNumber out = Open(NameOf(fifo), FileMode::kOutput);
   ::close(reader);
-  PrintToFile(out, ByteString("lost"));            // waits in the buffer
-  EXPECT_EQ(CodeOf([&] { CloseFile(out); }), 57);  // EPIPE
+  PrintToFile(out, ByteString("lost"));                        // waits in the buffer
+  EXPECT_EQ(CodeOf([&] { CloseFile(out); }), kDeviceIoError);  // EPIPE
   EXPECT_EQ(FreeFileNumber(), out);
 }
 
@@ -330,7 +330,7 @@ TEST_F(PosixFilesTest, CloseAllClosesEveryFileWhenOneFailsAndReportsTheFailure) 
   PrintToFile(before, ByteString("1"));
   PrintToFile(pipe, ByteString("2"));
   PrintToFile(after, ByteString("3"));
-  EXPECT_EQ(CodeOf([] { CloseAllFiles(); }), 57);
+  EXPECT_EQ(CodeOf([] { CloseAllFiles(); }), kDeviceIoError);
   EXPECT_EQ(FreeFileNumber(), 1);
   EXPECT_EQ(ReadWholeFile(dir_.path() / "before"), ByteString("1"));
   EXPECT_EQ(ReadWholeFile(dir_.path() / "after"), ByteString("3"));
@@ -340,21 +340,21 @@ TEST_F(PosixFilesTest, CloseAllClosesEveryFileWhenOneFailsAndReportsTheFailure) 
 
 TEST_F(PosixFilesTest, AFullCharacterDeviceFailsWith57AndIsClosed) {
   const FileNumber out = Open(ByteString("/dev/full"), FileMode::kOutput);
-  EXPECT_EQ(CodeOf([&] { PrintToFile(out, ByteString("x")); }), 57);  // ENOSPC
+  EXPECT_EQ(CodeOf([&] { PrintToFile(out, ByteString("x")); }), kDeviceIoError);  // ENOSPC
   EXPECT_EQ(FreeFileNumber(), out);
 }
 
 TEST_F(PosixFilesTest, FailuresOfReadAndSeekOnTheHost) {
   // /proc/self/mem cannot be positioned at its end, and reading its address 0 fails (EIO).
   const FileNumber mem = Open(ByteString("/proc/self/mem"), FileMode::kInput);
-  EXPECT_EQ(CodeOf([&] { FileLength(mem); }), 63);
-  EXPECT_EQ(CodeOf([&] { AtEndOfFile(mem); }), 57);
+  EXPECT_EQ(CodeOf([&] { FileLength(mem); }), kBadRecordNumber);
+  EXPECT_EQ(CodeOf([&] { AtEndOfFile(mem); }), kDeviceIoError);
   ByteString into{'k'};
-  EXPECT_EQ(CodeOf([&] { ReadUpTo(10, mem, into); }), 57);
+  EXPECT_EQ(CodeOf([&] { ReadUpTo(10, mem, into); }), kDeviceIoError);
   EXPECT_EQ(into, ByteString{'k'});
   // /proc/self/pagemap refuses a read of a size that is not a multiple of 8 (EINVAL).
   const FileNumber pagemap = Open(ByteString("/proc/self/pagemap"), FileMode::kInput, 3);
-  EXPECT_EQ(CodeOf([&] { ReadBytes(1, pagemap, into); }), 75);
+  EXPECT_EQ(CodeOf([&] { ReadBytes(1, pagemap, into); }), kPathFileAccessError);
   EXPECT_EQ(into, ByteString{'k'});
   EXPECT_EQ(FreeFileNumber(), 3);
 }
@@ -372,14 +372,14 @@ TEST_F(PosixFilesTest, AnyOtherWriteFailureIs75) {
     });
     return CurrentErrorCode();
   });
-  EXPECT_EQ(code, 75);
+  EXPECT_EQ(code, kPathFileAccessError);
 }
 
 TEST_F(PosixFilesTest, AnOpenSocketNameIsADeviceThatIsNotThere) {
   const std::filesystem::path socket = dir_.path() / "socket";
   ASSERT_EQ(::mknod(socket.c_str(), S_IFSOCK | 0600, 0), 0);
-  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kInput); }), 68);   // ENXIO
-  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kOutput); }), 67);  // any other
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kInput); }), kDeviceUnavailable);  // ENXIO
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kOutput); }), kTooManyFiles);  // any other
   EXPECT_EQ(CodeOf([&] { ProbeFile(NameOf(socket)); }), 0);
   EXPECT_EQ(CodeOf([&] { ProbeFile(ByteString("/dev/null")); }), 0);
   EXPECT_EQ(FreeFileNumber(), 1);
@@ -404,7 +404,7 @@ TEST_F(PosixFilesTest, AnImmutableFileRefusesOutputEvenToRoot) {
   flags &= ~FS_IMMUTABLE_FL;
   ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
   ::close(descriptor);
-  EXPECT_EQ(code, 75);  // EPERM
+  EXPECT_EQ(code, kPathFileAccessError);  // EPERM
   EXPECT_EQ(ReadWholeFile(path), ByteString("keep"));
 }
 
@@ -424,7 +424,7 @@ TEST_F(PosixFilesTest, TooManyOpenFilesIs67) {
     guard([&] { OpenFile(b, FreeFileNumber(), kDefaultRecordLength, FileMode::kOutput); });
     return input == 67 && CurrentErrorCode() == 67 ? 67 : 1;
   });
-  EXPECT_EQ(code, 67);
+  EXPECT_EQ(code, kTooManyFiles);
 }
 
 TEST_F(PosixFilesTest, AFileTooBigIs61AndClosesTheFile) {
@@ -441,7 +441,7 @@ TEST_F(PosixFilesTest, AFileTooBigIs61AndClosesTheFile) {
     guard([&] { CloseFile(out); });  // nothing left to close
     return FreeFileNumber() == out && CurrentErrorCode() == printed ? printed : 1;
   });
-  EXPECT_EQ(code, 61);
+  EXPECT_EQ(code, kDiskFull);
   EXPECT_EQ(std::filesystem::file_size(dir_.path() / "big"), 100000u);
 }
 
@@ -466,7 +466,7 @@ TEST_F(PosixFilesTest, ARunningProgramCannotBeOpenedForOutput) {
   ::kill(child, SIGKILL);
   Reap(child);
   if (code == 0) GTEST_SKIP() << "this kernel lets a running program be opened for writing";
-  EXPECT_EQ(code, 70);  // ETXTBSY
+  EXPECT_EQ(code, kPermissionDenied);  // ETXTBSY
 }
 
 // The cases of permission run as the unprivileged user in a child; the folder and its files
@@ -539,7 +539,7 @@ TEST_F(PosixFilesTest, AReadOnlyFileSystemIs70ForOutput) {
     return existing == created && input == 0 && into == ByteString("old") ? existing : 1;
   });
   if (code == kNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
-  EXPECT_EQ(code, 70);  // EROFS
+  EXPECT_EQ(code, kPermissionDenied);  // EROFS
 }
 
 TEST_F(PosixFilesTest, AFullDiskIs61AndClosesTheFileAtOnce) {
@@ -554,7 +554,7 @@ TEST_F(PosixFilesTest, AFullDiskIs61AndClosesTheFileAtOnce) {
     return closed && again == 0 ? printed : 1;
   });
   if (code == kNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
-  EXPECT_EQ(code, 61);  // ENOSPC
+  EXPECT_EQ(code, kDiskFull);  // ENOSPC
 }
 
 TEST_F(PosixFilesTest, AFullDiskAtTheCloseIs61) {
@@ -569,7 +569,7 @@ TEST_F(PosixFilesTest, AFullDiskAtTheCloseIs61) {
     return printed == 0 && FreeFileNumber() == out ? closed : 1;
   });
   if (code == kNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
-  EXPECT_EQ(code, 61);
+  EXPECT_EQ(code, kDiskFull);
 }
 
 TEST_F(PosixFilesTest, NoRoomForANewFileIs67) {
@@ -581,7 +581,7 @@ TEST_F(PosixFilesTest, NoRoomForANewFileIs67) {
     return static_cast<int>(CodeOf([&] { Open(NameOf(mount / "new"), FileMode::kOutput); }));
   });
   if (code == kNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
-  EXPECT_EQ(code, 67);  // ENOSPC at the create
+  EXPECT_EQ(code, kTooManyFiles);  // ENOSPC at the create
 }
 
 // A sparse file of 5 GiB and a few bytes: measured, positioned and read past every 32-bit limit.
@@ -619,6 +619,64 @@ TEST_F(PosixFilesTest, AFileOfFiveGibibytesIsMeasuredPositionedAndRead) {
   EXPECT_EQ(chunk, ByteString("abc"));
   EXPECT_TRUE(AtEndOfFile(in));
   EXPECT_EQ(FilePosition(in), kHoles + 4);
+}
+
+// The same file under every spelling: the name itself, ./ in front, a hard link, a symbolic link.
+TEST_F(PosixFilesTest, SameFileRuleHoldsForEverySpellingOfTheFile) {
+  const ByteString old = PatternBytes(100);
+  WriteWholeFile(dir_.path() / "a", old);
+  std::filesystem::create_hard_link(dir_.path() / "a", dir_.path() / "hard");
+  std::filesystem::create_symlink(dir_.path() / "a", dir_.path() / "soft");
+  const std::vector<ByteString> spellings = {dir_.Name("a"), NameOf(dir_.path() / "." / "a"),
+                                             dir_.Name("hard"), dir_.Name("soft"),
+                                             NameOf(dir_.path() / "sub" / ".." / "a")};
+  std::filesystem::create_directory(dir_.path() / "sub");
+  for (const ByteString& first : spellings) {
+    for (const ByteString& second : spellings) {
+      Open(first, FileMode::kInput);
+      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kOutput); }), kFileAlreadyOpen)
+          << first.view() << " " << second.view();
+      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kInput); }), 0);
+      CloseAllFiles();
+      const FileNumber out = Open(first, FileMode::kOutput);
+      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kInput); }), kFileAlreadyOpen);
+      EXPECT_EQ(CodeOf([&] { Open(second, FileMode::kOutput); }), kFileAlreadyOpen);
+      EXPECT_EQ(CodeOf([&] {
+                  PrintToFile(out, old);
+                  CloseAllFiles();
+                }),
+                0);
+    }
+  }
+  EXPECT_EQ(FreeFileNumber(), 1);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "a"), old);
+}
+
+TEST_F(PosixFilesTest, OpenFailuresOfTheHostMapToTheirCodes) {
+  WriteWholeFile(dir_.path() / "a", {});
+  std::filesystem::create_directory(dir_.path() / "dir");
+  std::filesystem::create_symlink("loop", dir_.path() / "loop");
+  std::filesystem::create_symlink("nowhere/x", dir_.path() / "dangling");
+  struct Case {
+    std::string file;
+    ErrorCode input;
+    ErrorCode output;
+  };
+  const std::vector<Case> cases = {
+      {"missing", 53, 0},               // ENOENT in a folder that exists; created for output
+      {"missing_dir/a", 76, 76},        // ENOENT, folder missing
+      {"a/a", 76, 76},                  // ENOTDIR
+      {"loop", 76, 76},                 // ELOOP
+      {"dir", 75, 75},                  // a folder: opened and refused, or EISDIR
+      {"dangling", 53, 76},             // ENOENT through a link into a missing folder
+      {std::string(256, 'n'), 64, 64},  // ENAMETOOLONG
+  };
+  for (const Case& c : cases) {
+    const ByteString name = dir_.Name(c.file);
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kInput); }), c.input) << c.file;
+    EXPECT_EQ(CodeOf([&] { CloseFile(Open(name, FileMode::kOutput)); }), c.output) << c.file;
+    EXPECT_EQ(FreeFileNumber(), 1) << c.file;
+  }
 }
 
 TEST(FailureOfErrnoTest, EachErrnoHasItsKind) {

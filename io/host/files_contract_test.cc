@@ -1,0 +1,181 @@
+// What every host's files must do, through the host interface itself (files_host.h): one source,
+// built for the host in use. What only one host has (links, permissions, its error numbers) is
+// tested in that host's folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "io/byte_string.h"
+#include "io/host/files_contract_support.h"
+#include "io/host/files_host.h"
+
+namespace io::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for each test, removed with everything in it.
+class FilesContractTest : public ::testing::Test {
+ protected:
+  FilesContractTest() {
+    std::random_device random;
+    do {
+      dir_ = fs::temp_directory_path() /
+             ("files_contract." + std::to_string(random()) + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
+  }
+  ~FilesContractTest() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  ByteString Name(const fs::path& relative) const { return ByteString((dir_ / relative).string()); }
+
+  void WriteFile(const fs::path& relative, const std::string& bytes) const {
+    std::ofstream out(dir_ / relative, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  std::string ReadFile(const fs::path& relative) const {
+    std::ifstream in(dir_ / relative, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FilesContractTest, AMissingFileIsNotFound) {
+  EXPECT_EQ(Probe(Name("missing")).failure, HostFailure::kNotFound);
+  const OpenResult opened = OpenForInput(Name("missing"));
+  EXPECT_FALSE(opened.ok);
+  EXPECT_EQ(opened.failure, HostFailure::kNotFound);
+}
+
+TEST_F(FilesContractTest, AMissingFolderIsPathNotFound) {
+  const ByteString name = Name(fs::path("missing") / "file");
+  for (const OpenResult& result : {Probe(name), OpenForInput(name), OpenForOutput(name)}) {
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failure, HostFailure::kPathNotFound);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(FilesContractTest, AFolderIsNoFileForAnyCall) {
+  fs::create_directory(dir_ / "folder");
+  const ByteString name = Name("folder");
+  for (const OpenResult& result : {Probe(name), OpenForInput(name), OpenForOutput(name)}) {
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failure, HostFailure::kIsDirectory);
+  }
+}
+
+TEST_F(FilesContractTest, OutputIsCreatedWhenMissingAndCutOnlyWhenAsked) {
+  OpenResult created = OpenForOutput(Name("new"));
+  ASSERT_TRUE(created.ok);
+  EXPECT_EQ(created.info.type, FileType::kRegular);
+  EXPECT_TRUE(Close(created.handle).ok);
+  EXPECT_TRUE(fs::exists(dir_ / "new"));
+  EXPECT_EQ(fs::file_size(dir_ / "new"), 0u);
+
+  WriteFile("old", "old bytes");
+  const OpenResult old = OpenForOutput(Name("old"));
+  ASSERT_TRUE(old.ok);
+  const CountResult length = Length(old.handle);
+  ASSERT_TRUE(length.ok);
+  EXPECT_EQ(length.count, 9);  // the open cut nothing
+  EXPECT_EQ(ReadFile("old"), "old bytes");
+  EXPECT_TRUE(CutToEmpty(old.handle).ok);
+  EXPECT_EQ(Length(old.handle).count, 0);
+  const std::string bytes = "new";
+  EXPECT_TRUE(
+      Write(old.handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()).ok);
+  EXPECT_TRUE(Close(old.handle).ok);
+  EXPECT_EQ(ReadFile("old"), "new");
+}
+
+TEST_F(FilesContractTest, OneFileThroughTwoNamesHasOneIdentity) {
+  WriteFile("a", "same");
+  WriteFile("b", "same");
+  fs::create_directory(dir_ / "sub");
+  const OpenResult direct = Probe(Name("a"));
+  const OpenResult roundabout = Probe(Name(fs::path("sub") / ".." / "a"));
+  const OpenResult other = Probe(Name("b"));
+  ASSERT_TRUE(direct.ok && roundabout.ok && other.ok);
+  EXPECT_EQ(direct.info.identity, roundabout.info.identity);
+  EXPECT_NE(direct.info.identity, other.info.identity);
+
+  const OpenResult opened = OpenForInput(Name(fs::path("sub") / ".." / "a"));
+  ASSERT_TRUE(opened.ok);
+  EXPECT_EQ(opened.info.identity, direct.info.identity);
+  EXPECT_TRUE(Close(opened.handle).ok);
+}
+
+TEST_F(FilesContractTest, LengthsPastFourGibibytes) {
+  constexpr std::uintmax_t kLength = (std::uintmax_t{5} << 30) + 3;
+  WriteFile("large", "start");
+  std::error_code error;
+  fs::resize_file(dir_ / "large", kLength, error);
+  if (error) GTEST_SKIP() << "this file system cannot hold a file of 5 GiB: " << error.message();
+  const OpenResult opened = OpenForInput(Name("large"));
+  ASSERT_TRUE(opened.ok);
+  const CountResult length = Length(opened.handle);
+  ASSERT_TRUE(length.ok);
+  EXPECT_EQ(length.count, static_cast<std::int64_t>(kLength));
+  std::uint8_t first[5] = {};
+  const CountResult read = Read(opened.handle, first, sizeof first);
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first), 5),
+            "start");  // Length kept the place
+  EXPECT_TRUE(Close(opened.handle).ok);
+}
+
+TEST_F(FilesContractTest, ReadingGivesEveryByteAndThenTheEnd) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += static_cast<char>((i * 7 + i / 251) % 256);
+  WriteFile("in", bytes);
+  const OpenResult opened = OpenForInput(Name("in"));
+  ASSERT_TRUE(opened.ok);
+  std::string read_back;
+  for (;;) {
+    std::uint8_t chunk[4096];
+    const CountResult read = Read(opened.handle, chunk, sizeof chunk);
+    ASSERT_TRUE(read.ok);
+    if (read.count == 0) break;
+    read_back.append(reinterpret_cast<const char*>(chunk), static_cast<std::size_t>(read.count));
+  }
+  EXPECT_EQ(read_back, bytes);
+  std::uint8_t more[1];
+  const CountResult again = Read(opened.handle, more, 1);
+  EXPECT_TRUE(again.ok);
+  EXPECT_EQ(again.count, 0);  // the end stays the end
+  EXPECT_TRUE(Close(opened.handle).ok);
+}
+
+TEST_F(FilesContractTest, AWriteThatDoesNotFitIsAFailureNeverAPartialSuccess) {
+  const ByteString name = Name("limited");
+  const std::optional<int> outcome = testing::RunWithFileSizeLimit(1000, [&] {
+    const OpenResult opened = OpenForOutput(name);
+    if (!opened.ok) return 1;
+    const std::string bytes(5000, 'x');
+    const Status written =
+        Write(opened.handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    Close(opened.handle);
+    if (written.ok) return 2;
+    const bool disk_full = written.failure == HostFailure::kNoSpace ||
+                           written.failure == HostFailure::kFileTooBig ||
+                           written.failure == HostFailure::kShortWrite;
+    return disk_full ? 0 : 3;
+  });
+  if (!outcome) GTEST_SKIP() << "this host cannot limit the size of a file";
+  EXPECT_EQ(*outcome, 0);
+  EXPECT_LE(fs::file_size(dir_ / "limited"), 1000u);
+}
+
+}  // namespace
+}  // namespace io::host
