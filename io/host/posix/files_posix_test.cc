@@ -621,6 +621,39 @@ TEST_F(PosixFilesTest, AFileOfFiveGibibytesIsMeasuredPositionedAndRead) {
   EXPECT_EQ(FilePosition(in), kHoles + 4);
 }
 
+// A name or a component longer than the system takes.
+TEST_F(PosixFilesTest, NamesTooLongAre64) {
+  for (const ByteString& name : {ByteString(std::string(300, 'n')),
+                                 ByteString("missing" + std::string(300, 'n') + "/x")}) {
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kInput); }), kBadFileName) << name.view();
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kOutput); }), kBadFileName) << name.view();
+    EXPECT_EQ(CodeOf([&] { ProbeFile(name); }), kBadFileName) << name.view();
+  }
+}
+
+TEST_F(PosixFilesTest, BytesOnlyOtherSystemsForbidAreOrdinaryAndNamesAreTakenAsGiven) {
+  for (const std::string file : {"a\"+,;<=>[]|.txt", "back\\slash", "Mixed.Case.Name.Text", "con",
+                                 "NUL", "prn", "longer than eight.and three"}) {
+    const ByteString name = dir_.Name(file);
+    const FileNumber out = Open(name, FileMode::kOutput);
+    PrintToFile(out, ByteString(file));
+    CloseFile(out);
+    EXPECT_EQ(CurrentErrorCode(), 0) << file;
+    EXPECT_EQ(ReadWholeFile(dir_.path() / file), ByteString(file));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "mixed.case.name.text"));
+}
+
+
+TEST_F(PosixFilesTest, NamesThatOnlyLookLikeDevicesAreFilesHere) {
+  std::filesystem::current_path(dir_.path());
+  for (const std::string name : {"KYBD", "SCRN", "CONS", "LPT1", "KYBDX", "LPT4:", "COM3:"}) {
+    EXPECT_EQ(CodeOf([&] { CloseFile(Open(ByteString(name), FileMode::kOutput)); }), 0) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
+  }
+}
+
+
 // The same file under every spelling: the name itself, ./ in front, a hard link, a symbolic link.
 TEST_F(PosixFilesTest, SameFileRuleHoldsForEverySpellingOfTheFile) {
   const ByteString old = PatternBytes(100);

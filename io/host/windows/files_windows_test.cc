@@ -1,6 +1,7 @@
-// The Windows file host on real files, folders, pipes and devices, run under wine. What wine
-// cannot produce (a write-protected, missing or unready drive, a read-only file as root, a name
-// too long, which wine reports as not found) is covered by the table of error numbers alone.
+// The Windows file host on real files, folders, pipes and devices, run under wine: the host
+// itself, then the file layer over it. What wine cannot produce (a write-protected, missing or
+// unready drive, a full disk, a read-only file as root, a name too long, which wine reports as
+// not found) is covered by the table of error numbers alone.
 
 #include <windows.h>
 
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "io/errors.h"
+#include "io/files.h"
+#include "io/files_test_helper.h"
 #include "io/host/files_host.h"
 
 namespace io::host {
@@ -223,6 +227,98 @@ TEST_F(WindowsFilesTest, TheSystemsOwnDevicesOpenAsCharacterDevices) {
   std::uint8_t byte = 0;
   EXPECT_EQ(Read(input.handle, &byte, 1).count, 0);
   Close(input.handle);
+}
+
+// The file layer over the Windows host.
+class WindowsFileLayerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    io::testing::CodeOf([] { CloseAllFiles(); });
+  }
+  static FileNumber Open(const ByteString& name, FileMode mode) {
+    const FileNumber number = FreeFileNumber();
+    OpenFile(name, number, kDefaultRecordLength, mode);
+    return number;
+  }
+
+  TempDir dir_;
+  ContinueOnError guard_;  // every failure below comes back as a code
+};
+
+using io::testing::CodeOf;
+
+TEST_F(WindowsFileLayerTest, NamesTheSystemRefusesAre64) {
+  for (const std::u8string file : {u8"a<b.txt", u8"a>b", u8"a|b", u8"a\"b"}) {
+    const ByteString name = dir_.Name(file);
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kInput); }), kBadFileName) << name.view();
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kOutput); }), kBadFileName) << name.view();
+    EXPECT_EQ(CodeOf([&] { ProbeFile(name); }), kBadFileName) << name.view();
+  }
+}
+
+TEST_F(WindowsFileLayerTest, NamesMatchWithoutRegardToCase) {
+  WriteWholeFile(dir_.Path(u8"Mixed.txt"), "text");
+  const FileNumber in = Open(dir_.Name(u8"MIXED.TXT"), FileMode::kInput);
+  EXPECT_EQ(CurrentErrorCode(), 0);
+  EXPECT_EQ(CodeOf([&] { Open(dir_.Name(u8"mixed.txt"), FileMode::kOutput); }), kFileAlreadyOpen);
+  CloseFile(in);
+  // Long names stay long: nothing is cut to eight and three.
+  const FileNumber out = Open(dir_.Name(u8"longer than eight.and three"), FileMode::kOutput);
+  PrintToFile(out, ByteString("x"));
+  CloseFile(out);
+  EXPECT_EQ(ReadWholeFile(dir_.Path(u8"longer than eight.and three")), "x");
+}
+
+TEST_F(WindowsFileLayerTest, AFileAnotherProgramHoldsIs70AndStaysAsItWas) {
+  WriteWholeFile(dir_.Path(u8"held.txt"), "kept");
+  const HANDLE held = ::CreateFileW(dir_.Path(u8"held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CodeOf([&] { Open(dir_.Name(u8"held.txt"), FileMode::kOutput); }), kPermissionDenied);
+  EXPECT_EQ(FreeFileNumber(), 1);
+  // It may still be read beside the other reader.
+  EXPECT_EQ(CodeOf([&] { CloseFile(Open(dir_.Name(u8"held.txt"), FileMode::kInput)); }), 0);
+  ::CloseHandle(held);
+  EXPECT_EQ(ReadWholeFile(dir_.Path(u8"held.txt")), "kept");
+}
+
+TEST_F(WindowsFileLayerTest, OpenFailuresMapToTheirCodes) {
+  std::filesystem::create_directory(dir_.Path(u8"dir"));
+  WriteWholeFile(dir_.Path(u8"file"), "");
+  struct Case {
+    std::u8string file;
+    ErrorCode input;
+    ErrorCode output;
+  };
+  const std::vector<Case> cases = {
+      {u8"missing", kFileNotFound, 0},
+      {u8"missing_dir\\a", kPathNotFound, kPathNotFound},
+      {u8"file\\a", kPathNotFound, kPathNotFound},
+      {u8"dir", kPathFileAccessError, kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    const ByteString name = dir_.Name(c.file);
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kInput); }), c.input) << name.view();
+    EXPECT_EQ(CodeOf([&] { CloseFile(Open(name, FileMode::kOutput)); }), c.output) << name.view();
+    EXPECT_EQ(FreeFileNumber(), 1) << name.view();
+  }
+}
+
+TEST_F(WindowsFileLayerTest, TheSystemsDevicesAreOpenedAsTheSystemOpensThem) {
+  // NUL takes every byte and has no length and no 0x1A end; CON would be the console.
+  const FileNumber out = Open(ByteString("NUL"), FileMode::kOutput);
+  PrintToFile(out, ByteString("gone\x1a"));
+  EXPECT_EQ(FileLength(out), kUnknownLength);
+  CloseFile(out);
+  const FileNumber in = Open(ByteString("nul"), FileMode::kInput);
+  EXPECT_TRUE(AtEndOfFile(in));
+  CloseFile(in);
+  EXPECT_EQ(CurrentErrorCode(), 0);
+  // The layer's own devices come first.
+  const FileNumber screen = Open(ByteString("scrn:"), FileMode::kOutput);
+  EXPECT_EQ(CurrentErrorCode(), 0);
+  CloseFile(screen);
+  EXPECT_EQ(CodeOf([] { Open(ByteString("LPT1:"), FileMode::kOutput); }), kFeatureRemoved);
 }
 
 }  // namespace
