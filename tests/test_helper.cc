@@ -311,6 +311,12 @@ void Terminal::Keys(std::initializer_list<std::string> keys) {
 
 std::string Terminal::Screen() { return Tmux({"capture-pane", "-p", "-t", "t"}); }
 
+std::string Terminal::Cursor() {
+  std::string cursor = Tmux({"display", "-p", "-t", "t", "#{cursor_x},#{cursor_y} #{cursor_flag}"});
+  if (cursor.ends_with('\n')) cursor.pop_back();
+  return cursor;
+}
+
 bool Terminal::WaitForScreen(std::string_view text) {
   const auto deadline = Clock::now() + kWaitLimit;
   while (Clock::now() < deadline) {

@@ -94,6 +94,8 @@ class Terminal final {
   void Keys(std::initializer_list<std::string> keys);
   // The visible screen as text, one line per row.
   std::string Screen();
+  // The cursor as tmux reports it: "column,row visible", 0-based, visible 1 or 0.
+  std::string Cursor();
   // Waits until the screen holds `text`; false after 20 seconds.
   bool WaitForScreen(std::string_view text);
   // Waits until the command has ended and returns its exit status; -1 after 20 seconds.
