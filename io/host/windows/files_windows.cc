@@ -13,14 +13,27 @@
 namespace io::host {
 namespace {
 
-HANDLE HandleOf(FileHandle handle) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle)); }
+HANDLE HandleOf(FileHandle handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+}
 
 HostFailure LastFailure() { return FailureOfWindowsError(::GetLastError()); }
 
+// Whether `name` starts with a drive letter that names no drive.
+bool OnAMissingDrive(const std::wstring& name) {
+  if (name.size() < 2 || name[1] != L':') return false;
+  const wchar_t root[] = {name[0], L':', L'\\', L'\0'};
+  return ::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR;
+}
+
 // The failure of an open of `name` that the system refused: a refusal on a folder is the
-// folder's, since a folder is never opened as a file.
+// folder's, since a folder is never opened as a file, and a name on a drive that does not
+// exist (which the system reports as a missing path, wine as a missing file) is the drive's.
 HostFailure OpenFailure(const std::wstring& name) {
   const DWORD error = ::GetLastError();
+  if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) && OnAMissingDrive(name)) {
+    return HostFailure::kNoDrive;
+  }
   if (error == ERROR_ACCESS_DENIED) {
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -52,7 +65,8 @@ FileInfo Described(HANDLE handle) {
     info.identity = {file.dwVolumeSerialNumber,
                      std::uint64_t{file.nFileIndexHigh} << 32 | file.nFileIndexLow};
   } else {
-    info.identity = {kNoVolume, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
+    info.identity = {kNoVolume,
+                     static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
   }
   return info;
 }

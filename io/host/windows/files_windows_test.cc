@@ -302,6 +302,12 @@ TEST_F(WindowsFileLayerTest, OpenFailuresMapToTheirCodes) {
     EXPECT_EQ(CodeOf([&] { CloseFile(Open(name, FileMode::kOutput)); }), c.output) << name.view();
     EXPECT_EQ(FreeFileNumber(), 1) << name.view();
   }
+  // A drive letter with no drive behind it (wine maps only C: and Z: here).
+  const ByteString no_drive("Q:\\x.txt");
+  ASSERT_EQ(::GetDriveTypeW(L"Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+  EXPECT_EQ(CodeOf([&] { Open(no_drive, FileMode::kInput); }), kDeviceUnavailable);
+  EXPECT_EQ(CodeOf([&] { Open(no_drive, FileMode::kOutput); }), kDeviceUnavailable);
+  EXPECT_EQ(CodeOf([&] { ProbeFile(no_drive); }), kDeviceUnavailable);
 }
 
 TEST_F(WindowsFileLayerTest, TheSystemsDevicesAreOpenedAsTheSystemOpensThem) {
