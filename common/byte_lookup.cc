@@ -1,5 +1,4 @@
 #include "common/byte_lookup.h"
-#include "common/byte_lookup_kernels.h"
 
 #include <cstddef>
 
@@ -8,6 +7,8 @@
 #elif defined(__aarch64__)
 #include <arm_neon.h>
 #endif
+
+#include "common/byte_lookup_kernels.h"
 
 namespace common {
 namespace {

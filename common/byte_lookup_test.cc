@@ -1,5 +1,4 @@
 #include "common/byte_lookup.h"
-#include "common/byte_lookup_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_lookup_kernels.h"
 #include "common/code_tables.h"
 #include "common/recode.h"
 

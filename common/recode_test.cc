@@ -84,9 +84,25 @@ TEST(RecodeTest, BoxDrawingDoesNotComeBack) {
   EXPECT_EQ(ToCp866(there), (ByteString{163, 61, 191}));
 }
 
+// Calls in turn in the two directions, on buffers long enough for the vector kernels: each call
+// recodes by its own direction's table as it stands, whatever the calls before it did (a
+// kernel that kept the map of an earlier call, or a table filled again, would show here).
+// The expected bytes are spot values of the published grids, written out.
 TEST(RecodeTest, TwoCallsRecodeAlike) {
-  EXPECT_EQ(ToCp866(AllBytes()), ToCp866(AllBytes()));
-  EXPECT_EQ(ToWin1251(AllBytes()), ToWin1251(AllBytes()));
+  const ByteString cp866{15, 128, 201, 251, 255, 196, 65, 0};
+  const ByteString cp866_in_win1251{164, 192, 227, 118, 160, 45, 65, 0};
+  const ByteString win1251{152, 168, 185, 133, 192, 150, 65, 0};
+  const ByteString win1251_in_cp866{95, 240, 252, 58, 128, 45, 65, 0};
+  const auto repeated = [](const ByteString& eight) {
+    ByteString long_text;
+    for (int i = 0; i < 40; ++i) long_text.Append(eight.bytes());
+    return long_text;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(ToWin1251(repeated(cp866)), repeated(cp866_in_win1251));
+    EXPECT_EQ(ToCp866(repeated(win1251)), repeated(win1251_in_cp866));
+  }
 }
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "io/byte_string.h"
 #include "io/errors.h"
 #include "io/files.h"
+#include "test_support/error_code.h"
+#include "test_support/files.h"
 
 namespace {
 
@@ -52,14 +54,6 @@ bool RefusedName(std::string_view name) {
   }
   return false;
 }
-
-io::ErrorCode CodeOf(void (*step)(const io::ByteString&), const io::ByteString& name) {
-  io::ContinueOnError guard;
-  guard([&] { step(name); });
-  return io::CurrentErrorCode();
-}
-
-void Probe(const io::ByteString& name) { io::ProbeFile(name); }
 
 // The probe of a host name against what stat(2) says of it.
 void CheckHostProbe(const std::string& name, io::ErrorCode code) {
@@ -122,9 +116,9 @@ void CheckOpenWithoutHost(FuzzedDataProvider& input, const io::ByteString& name,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string folder = (std::filesystem::temp_directory_path() / "file_names_fuzz.XXXXXX").string();
-  FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
-  const std::filesystem::path root(folder);
+  // The folder goes when the run ends; the run stands in it until then.
+  static const test_support::TempDir folder;
+  const std::filesystem::path& root = folder.path();
   std::ofstream(root / "a.txt") << "text";
   std::filesystem::create_directory(root / "sub");
   std::ofstream(root / "sub" / "b.txt") << "text";
@@ -132,12 +126,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::create_symlink("missing", root / "dangling");
   std::filesystem::create_symlink("loop", root / "loop");
   std::filesystem::current_path(root);
-  static const std::filesystem::path kept_folder = root;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::current_path("/", ignored);
-    std::filesystem::remove_all(kept_folder, ignored);
-  });
   return 0;
 }
 
@@ -147,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const io::ByteString name(text);
   const std::optional<Device> device = DeviceOf(text);
 
-  const io::ErrorCode probed = CodeOf(&Probe, name);
+  const io::ErrorCode probed = test_support::CodeOf([&] { io::ProbeFile(name); });
   if (text.empty()) {
     FUZZ_CHECK(probed == 52);
   } else if (device) {

@@ -88,7 +88,7 @@ std::string MakeContents(FuzzedDataProvider& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  file_path = ScratchFile("file_reading_fuzz", "input");
+  file_path = ScratchFile("input");
   return 0;
 }
 

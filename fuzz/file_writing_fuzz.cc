@@ -23,17 +23,13 @@
 #include "io/byte_string.h"
 #include "io/errors.h"
 #include "io/files.h"
+#include "test_support/error_code.h"
 
 namespace {
 
-std::filesystem::path file_path;
+using test_support::CodeOf;
 
-template <typename Step>
-io::ErrorCode CodeOf(Step&& step) {
-  io::ContinueOnError guard;
-  guard(step);
-  return io::CurrentErrorCode();
-}
+std::filesystem::path file_path;
 
 std::string OnDisk() {
   std::ifstream in(file_path, std::ios::binary);
@@ -50,7 +46,7 @@ void WriteContents(const std::string& contents) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  file_path = ScratchFile("file_writing_fuzz", "output");
+  file_path = ScratchFile("output");
   return 0;
 }
 

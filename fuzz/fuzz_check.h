@@ -1,13 +1,11 @@
 #ifndef FUZZ_FUZZ_CHECK_H_
 #define FUZZ_FUZZ_CHECK_H_
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-#include <system_error>
+
+#include "test_support/files.h"
 
 // A broken rule ends the fuzz run at once, so that libFuzzer keeps the input that broke it.
 #define FUZZ_CHECK(condition)                                                              \
@@ -18,19 +16,11 @@
     }                                                                                      \
   } while (false)
 
-// A file named `name` in a new temporary folder of `target`'s own, removed with the folder
-// when the fuzz run ends, however it ends short of a crash. Call once, at initialisation.
-inline std::filesystem::path ScratchFile(const char* target, const char* name) {
-  std::string folder =
-      (std::filesystem::temp_directory_path() / (std::string(target) + ".XXXXXX")).string();
-  FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
-  static std::filesystem::path kept_folder;
-  kept_folder = folder;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(kept_folder, ignored);
-  });
-  return std::filesystem::path(folder) / name;
+// A file named `name` in a temporary folder of the fuzz run's own, removed with the folder when
+// the run ends, however it ends short of a crash.
+inline std::filesystem::path ScratchFile(const char* name) {
+  static const test_support::TempDir folder;
+  return folder / name;
 }
 
 #endif  // FUZZ_FUZZ_CHECK_H_

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 build="$PWD/build-fuzz"
-targets=(command_tail_fuzz file_names_fuzz file_reading_fuzz file_writing_fuzz key_decoder_fuzz)
+targets=(byte_lookup_fuzz command_tail_fuzz file_names_fuzz file_reading_fuzz file_writing_fuzz
+         key_decoder_fuzz upper_case_fuzz)
 
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"

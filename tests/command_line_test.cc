@@ -177,5 +177,21 @@ TEST(CommandLine, EchoLinesShowNamesInCp866) {
   }
 }
 
+// Echo lines of 80 bytes, which exactly fill a line, and of 81: redirected, each stays one line
+// with its CR LF and nothing before it.
+TEST(CommandLine, EchoLinesOfAFullLineAndMoreStayOneLine) {
+  for (const std::size_t length : {71u, 72u}) {  // after the nine bytes of "InFile:  "
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'a') + ".txt";
+    const std::string shown = std::string(length - 4, 'A') + ".TXT";
+    TempDir dir;
+    WriteFile(dir / name, "x");
+    const RunResult run = RunCommand({FenwoldPath(), name, name + "2"}, {.cwd = dir.path()});
+    EXPECT_EQ(run.out, Banner("Lintaro") + "InFile:  " + shown + "\r\nOutFile: " + shown +
+                           "2\r\n\r\nSuccess!\r\n\r\n");
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -156,7 +156,8 @@ TEST(Conversion, AFileThatReportsNoLengthIsReadToItsEnd) {
   EXPECT_EQ(ReadFile(dir / "out"), ToWin1251(expected));
 }
 
-// The bundled sample: its text up to the Ctrl-Z at its end.
+// The bundled sample: its text up to the Ctrl-Z at its end, as the committed reference
+// conversion holds it.
 TEST(Conversion, TheBundledSample) {
   const std::string sample = ReadFile(SAMPLE_PATH);
   ASSERT_TRUE(sample.ends_with('\x1A'));
@@ -165,7 +166,11 @@ TEST(Conversion, TheBundledSample) {
       RunCommand({FenwoldPath(), SAMPLE_PATH, "report.1251"}, {.cwd = dir.path()});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out.ends_with(Lines({"Success!", ""}))) << run.out;
-  EXPECT_EQ(ReadFile(dir / "report.1251"), ToWin1251(sample.substr(0, sample.size() - 1)));
+  const std::string reference = ReadFile(SAMPLE_REFERENCE_PATH);
+  EXPECT_EQ(ReadFile(dir / "report.1251"), reference);
+  // The written-out maps agree with the reference, so that the tests that use them stand on
+  // the same ground.
+  EXPECT_EQ(ToWin1251(sample.substr(0, sample.size() - 1)), reference);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,68 +16,72 @@
 namespace e2e {
 namespace {
 
-TEST(Failure, AMissingInputIsNotFoundAndNoOutputIsMade) {
-  TempDir dir;
-  const RunResult run = RunCommand({FenwoldPath(), "missing.txt", "out.txt"}, {.cwd = dir.path()});
-  EXPECT_EQ(run.out, FailedRun("MISSING.TXT", "OUT.TXT", "Can't open input file!",
-                               "Error 53: File not found"));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
-}
+// One failing step of fenwold run in a folder of its own: what the folder holds first, the
+// two names, the step's line and report line, and what must stay behind.
+struct FailedStep {
+  const char* name;
+  void (*prepare)(const TempDir& dir);
+  const char* input;
+  const char* output;
+  const char* echoed_input;
+  const char* echoed_output;
+  const char* step;
+  const char* report;
+  void (*check)(const TempDir& dir);
+};
 
-TEST(Failure, AnInputInAMissingFolderIsPathNotFound) {
+void WriteInput(const TempDir& dir) { WriteFile(dir / "in.txt", "text"); }
+void MakeFolder(const TempDir& dir) { std::filesystem::create_directory(dir / "sub"); }
+void NoOutput(const TempDir& dir) { EXPECT_FALSE(std::filesystem::exists(dir / "out.txt")); }
+
+const FailedStep kFailedSteps[] = {
+    {"AMissingInputIsNotFoundAndNoOutputIsMade", [](const TempDir&) {}, "missing.txt", "out.txt",
+     "MISSING.TXT", "OUT.TXT", "Can't open input file!", "Error 53: File not found", NoOutput},
+    {"AnInputInAMissingFolderIsPathNotFound", [](const TempDir&) {}, "nowhere/in.txt", "out.txt",
+     "NOWHERE/IN.TXT", "OUT.TXT", "Can't open input file!", "Error 76: Path not found", NoOutput},
+    {"AnOutputInAMissingFolderIsPathNotFound", WriteInput, "in.txt", "nowhere/out.txt", "IN.TXT",
+     "NOWHERE/OUT.TXT", "Can't open output file!", "Error 76: Path not found",
+     [](const TempDir& dir) { EXPECT_EQ(ReadFile(dir / "in.txt"), "text"); }},
+    // A folder is no file to write: no prompt (it is not an existing file), and the open fails.
+    {"AFolderAsOutputCannotBeOpened",
+     [](const TempDir& dir) {
+       WriteInput(dir);
+       MakeFolder(dir);
+     },
+     "in.txt", "sub", "IN.TXT", "SUB", "Can't open output file!",
+     "Error 75: Path/File access error",
+     [](const TempDir& dir) { EXPECT_TRUE(std::filesystem::is_directory(dir / "sub")); }},
+    {"AFolderAsInputCannotBeOpened", MakeFolder, "sub", "out.txt", "SUB", "OUT.TXT",
+     "Can't open input file!", "Error 75: Path/File access error", [](const TempDir&) {}},
+    // The memory of a process read from its start: the kernel answers the read with an I/O
+    // error (nothing is mapped at address 0), while the open succeeds.
+    {"AReadThatFailsIsReportedAndTheOutputStaysEmpty", [](const TempDir&) {}, "/proc/self/mem",
+     "out.txt", "/PROC/SELF/MEM", "OUT.TXT", "Can't read from input file!",
+     "Error 57: Device I/O error",
+     [](const TempDir& dir) { EXPECT_EQ(ReadFile(dir / "out.txt"), ""); }},
+};
+
+// Names the row in the test's output instead of dumping its bytes.
+void PrintTo(const FailedStep& failure, std::ostream* out) { *out << failure.name; }
+
+class Failure : public testing::TestWithParam<FailedStep> {};
+
+TEST_P(Failure, IsReported) {
+  const FailedStep& failure = GetParam();
   TempDir dir;
+  failure.prepare(dir);
   const RunResult run =
-      RunCommand({FenwoldPath(), "nowhere/in.txt", "out.txt"}, {.cwd = dir.path()});
-  EXPECT_EQ(run.out, FailedRun("NOWHERE/IN.TXT", "OUT.TXT", "Can't open input file!",
-                               "Error 76: Path not found"));
+      RunCommand({FenwoldPath(), failure.input, failure.output}, {.cwd = dir.path()});
+  EXPECT_EQ(run.out,
+            FailedRun(failure.echoed_input, failure.echoed_output, failure.step, failure.report));
   EXPECT_EQ(run.status, 1);
-  EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+  failure.check(dir);
 }
 
-TEST(Failure, AnOutputInAMissingFolderIsPathNotFound) {
-  TempDir dir;
-  WriteFile(dir / "in.txt", "text");
-  const RunResult run =
-      RunCommand({FenwoldPath(), "in.txt", "nowhere/out.txt"}, {.cwd = dir.path()});
-  EXPECT_EQ(run.out, FailedRun("IN.TXT", "NOWHERE/OUT.TXT", "Can't open output file!",
-                               "Error 76: Path not found"));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ReadFile(dir / "in.txt"), "text");
-}
-
-// A folder is no file to write: no prompt (it is not an existing file), and the open fails.
-TEST(Failure, AFolderAsOutputCannotBeOpened) {
-  TempDir dir;
-  WriteFile(dir / "in.txt", "text");
-  std::filesystem::create_directory(dir / "sub");
-  const RunResult run = RunCommand({FenwoldPath(), "in.txt", "sub"}, {.cwd = dir.path()});
-  EXPECT_EQ(run.out, FailedRun("IN.TXT", "SUB", "Can't open output file!",
-                               "Error 75: Path/File access error"));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "sub"));
-}
-
-TEST(Failure, AFolderAsInputCannotBeOpened) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "sub");
-  const RunResult run = RunCommand({FenwoldPath(), "sub", "out.txt"}, {.cwd = dir.path()});
-  EXPECT_EQ(run.out, FailedRun("SUB", "OUT.TXT", "Can't open input file!",
-                               "Error 75: Path/File access error"));
-  EXPECT_EQ(run.status, 1);
-}
-
-// The memory of a process read from its start: the kernel answers the read with an I/O error
-// (nothing is mapped at address 0), while the open succeeds.
-TEST(Failure, AReadThatFailsIsReportedAndTheOutputStaysEmpty) {
-  TempDir dir;
-  const RunResult run =
-      RunCommand({FenwoldPath(), "/proc/self/mem", "out.txt"}, {.cwd = dir.path()});
-  EXPECT_EQ(run.out, FailedRun("/PROC/SELF/MEM", "OUT.TXT", "Can't read from input file!",
-                               "Error 57: Device I/O error"));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ReadFile(dir / "out.txt"), "");
-}
+INSTANTIATE_TEST_SUITE_P(Steps, Failure, testing::ValuesIn(kFailedSteps),
+                         [](const testing::TestParamInfo<FailedStep>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // Permissions bind only a user other than root: these run the programs as nobody.
 class AsNobody : public testing::Test {
@@ -123,7 +129,8 @@ class FullDisk : public testing::Test {
  protected:
   struct DiskRun {
     RunResult run;
-    std::string output;  // the output file as the full disk held it
+    std::string output;     // the output file as the full disk held it
+    std::size_t room = 0;  // the bytes free on the disk just before the run
   };
 
   // Runs fenwold from `in` to disk/out on a 16 KiB tmpfs at disk/, first filled up when
@@ -134,6 +141,7 @@ class FullDisk : public testing::Test {
     const std::string script =
         "mount -t tmpfs -o size=16k tmpfs disk || exit 97\n"
         "if [ -n \"$2\" ]; then head -c 1M /dev/zero > disk/fill 2>/dev/null; fi\n"
+        "stat -f -c '%a %S' disk > room\n"
         "\"$1\" in disk/out; status=$?\n"
         "cp disk/out copied 2>/dev/null\n"
         "exit $status\n";
@@ -142,6 +150,14 @@ class FullDisk : public testing::Test {
         RunCommand({"unshare", "-m", "sh", "-c", script, "sh", FenwoldPath(), fill ? "1" : ""},
                    {.cwd = dir_.path()});
     if (std::filesystem::exists(dir_ / "copied")) result.output = ReadFile(dir_ / "copied");
+    if (std::filesystem::exists(dir_ / "room")) {
+      // Free blocks and the block size, as the file system itself counts them.
+      std::istringstream room(ReadFile(dir_ / "room"));
+      std::size_t blocks = 0;
+      std::size_t block_size = 0;
+      room >> blocks >> block_size;
+      result.room = blocks * block_size;
+    }
     return result;
   }
 
@@ -162,9 +178,12 @@ TEST_F(FullDisk, AChunkThatDoesNotFitIsDiskFull) {
   if (disk.run.status == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
   EXPECT_EQ(disk.run.out, FailedRun("IN", "DISK/OUT", kWriteFailure, "Error 61: Disk full"));
   EXPECT_EQ(disk.run.status, 1);
-  // What reached the disk is the start of the converted text, no more than fits.
-  EXPECT_LE(disk.output.size(), 16384u);
-  EXPECT_EQ(disk.output, ToWin1251(input.substr(0, disk.output.size())));
+  // What reached the disk is the start of the converted text, as much as fitted: the disk's
+  // whole free room, which the input is far larger than.
+  ASSERT_GT(disk.room, 0u);
+  ASSERT_LT(disk.room, input.size());
+  EXPECT_EQ(disk.output.size(), disk.room);
+  EXPECT_EQ(disk.output, ToWin1251(input.substr(0, disk.room)));
 }
 
 // A short input on a disk that is full already: its bytes wait in the file layer's buffer

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,18 +87,25 @@ class TerminalPrompt : public testing::Test {
   // Runs fenwold in dir_ from `input` to `output` (which must exist), types `keys` once the
   // prompt is written, and waits for the end. `before` runs in the shell first.
   Answered Answer(const std::string& input, const std::string& output,
-                  std::initializer_list<std::string> keys, const std::string& before = "") {
+                  const std::vector<std::string>& keys, const std::string& before = "") {
     std::filesystem::remove(dir_ / "console");
     Terminal terminal(dir_.path(), before + "exec " + ShellQuote(FenwoldPath()) + " " +
                                        ShellQuote(input) + " " + ShellQuote(output) + " > console");
     EXPECT_TRUE(WaitForFileEnding(dir_ / "console", kPrompt)) << "no prompt";
     AfterPrompt(terminal);
-    terminal.Keys(keys);
+    EXPECT_TRUE(TypeAnswer(terminal, keys)) << "no answer echoed";
     const int status = terminal.WaitForExit();
     return {ReadFile(dir_ / "console"), status};
   }
 
   virtual void AfterPrompt(Terminal&) {}
+
+  // Types `keys` at the prompt and their last key again until the console shows an answer
+  // after the prompt: a key typed while the prompt is thrown away what was typed ahead is lost.
+  bool TypeAnswer(Terminal& terminal, const std::vector<std::string>& keys) {
+    const std::size_t asked = ReadFile(dir_ / "console").size();
+    return terminal.KeysUntil(keys, [&] { return ReadFile(dir_ / "console").size() > asked; });
+  }
 
   TempDir dir_;
 };
@@ -153,21 +161,66 @@ TEST_F(TerminalPrompt, OtherKeysAreIgnored) {
   EXPECT_EQ(ReadFile(dir_ / "out"), "new text");
 }
 
-// A key typed before the prompt is written is thrown away; only a key typed after it answers.
+// Keys typed before the prompt is written are thrown away, one or several; only a key typed
+// after it answers.
 TEST_F(TerminalPrompt, TypeAheadIsThrownAway) {
+  for (const std::vector<std::string>& ahead :
+       std::vector<std::vector<std::string>>{{"y"}, {"y", "Y"}}) {
+    SCOPED_TRACE(ahead.size());
+    WriteFile(dir_ / "in", "new text");
+    WriteFile(dir_ / "out", "old text");
+    std::filesystem::remove(dir_ / "go");
+    Terminal terminal(dir_.path(), "while [ ! -e go ]; do sleep 0.05; done; exec " +
+                                       ShellQuote(FenwoldPath()) + " in out > console");
+    // The keys wait in the terminal's input queue while the shell sleeps.
+    terminal.Keys(ahead);
+    WriteFile(dir_ / "go", "");
+    ASSERT_TRUE(WaitForFileEnding(dir_ / "console", kPrompt));
+    EXPECT_TRUE(TypeAnswer(terminal, {"n"}));
+    EXPECT_EQ(terminal.WaitForExit(), 0);
+    EXPECT_EQ(ReadFile(dir_ / "console"),
+              Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"N", ""}));
+    EXPECT_EQ(ReadFile(dir_ / "out"), "old text");
+  }
+}
+
+// The prompt once it waits for a key, after it has thrown away what was typed ahead: every
+// key typed from now on reaches it.
+class ListeningPrompt : public TerminalPrompt {
+ protected:
+  void AfterPrompt(Terminal& terminal) override {
+    const pid_t program = terminal.ProgramPid();
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(test_support::WaitUntilBlockedIn(program, {SYS_poll, SYS_ppoll}));
+  }
+};
+
+// Every Cyrillic letter, typed in the terminal's UTF-8 and read as its cp866 byte, upper-cases
+// to something other than "Y" or "N", but the capital Sha, whose upper case is "Y": the other
+// 65 leave the prompt waiting, for the N typed after them (no letter answered yes) and for the
+// Sha (none answered no).
+TEST_F(ListeningPrompt, OfTheCyrillicLettersOnlyCapitalShaAnswers) {
+  std::string letters;
+  for (char32_t letter = U'\u0410'; letter <= U'\u044F'; ++letter) {  // А to я
+    if (letter == U'\u0428') continue;                              // Ш
+    letters += static_cast<char>(0xC0 | (letter >> 6));
+    letters += static_cast<char>(0x80 | (letter & 0x3F));
+  }
+  letters += "\xD0\x81\xD1\x91";  // Ё ё
+  ASSERT_EQ(letters.size(), 65u * 2);
+
   WriteFile(dir_ / "in", "new text");
   WriteFile(dir_ / "out", "old text");
-  Terminal terminal(dir_.path(), "while [ ! -e go ]; do sleep 0.05; done; exec " +
-                                     ShellQuote(FenwoldPath()) + " in out > console");
-  // The y waits in the terminal's input queue while the shell sleeps.
-  terminal.Keys({"y"});
-  WriteFile(dir_ / "go", "");
-  ASSERT_TRUE(WaitForFileEnding(dir_ / "console", kPrompt));
-  terminal.Keys({"n"});
-  EXPECT_EQ(terminal.WaitForExit(), 0);
-  EXPECT_EQ(ReadFile(dir_ / "console"),
-            Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"N", ""}));
+  Answered run = Answer("in", "out", {letters, "n"});
+  EXPECT_EQ(run.console, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"N", ""}));
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir_ / "out"), "old text");
+
+  run = Answer("in", "out", {letters, "\xD0\xA8"});
+  EXPECT_EQ(run.console,
+            Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"Y", "", "Success!", ""}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "out"), "new text");
 }
 
 // Waiting for the answer takes no processor time: the prompt waits for a key, it does not spin.
@@ -258,7 +311,7 @@ TEST(Screen, AConversionWithThePromptOnTheTerminal) {
   std::vector<std::string> asking = before;
   asking.push_back("Output file exist! Replace? [Y/N]");
   EXPECT_EQ(Rows(terminal.Screen()), asking);
-  terminal.Keys({"y"});
+  EXPECT_TRUE(terminal.KeysUntil({"y"}, [&] { return Rows(terminal.Screen()) != asking; }));
   EXPECT_EQ(terminal.WaitForExit(), 0);
   std::vector<std::string> done = before;
   done.insert(done.end(), {"Output file exist! Replace? [Y/N] Y", "", "Success!"});
@@ -281,6 +334,27 @@ TEST(Screen, CyrillicNamesEchoedOnTheTerminal) {
   EXPECT_EQ(rows[4], "OutFile: \xD0\x98\xD1\x82\xD0\xBE\xD0\xB3.TXT");          // Итог.TXT
   EXPECT_EQ(rows[6], "Success!");
   EXPECT_EQ(ReadFile(dir / "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3.txt"), "text");
+}
+
+// An echo line of exactly 80 characters fills its row, and the next line starts on the row
+// below it, with no empty row between (the wrap waits for a character that does not fit). One
+// character more, and the last one goes to a row of its own.
+TEST(Screen, AnEchoLineThatFillsTheRowTakesOneRow) {
+  const std::string name(71, 'a');  // after the nine characters of "InFile:  "
+  const std::string shown(71, 'A');
+  TempDir dir;
+  WriteFile(dir / name, "x");
+  WriteFile(dir / (name + "b"), "x");
+  Terminal exact(dir.path(), Exec({FenwoldPath(), name, "out"}));
+  EXPECT_EQ(exact.WaitForExit(), 0);
+  EXPECT_EQ(Rows(exact.Screen()),
+            (std::vector<std::string>{"Korvida - Lintaro 1.00", kAuthorshipUtf8, "",
+                                      "InFile:  " + shown, "OutFile: OUT", "", "Success!"}));
+  Terminal longer(dir.path(), Exec({FenwoldPath(), name + "b", "out2"}));
+  EXPECT_EQ(longer.WaitForExit(), 0);
+  EXPECT_EQ(Rows(longer.Screen()),
+            (std::vector<std::string>{"Korvida - Lintaro 1.00", kAuthorshipUtf8, "",
+                                      "InFile:  " + shown, "B", "OutFile: OUT2", "", "Success!"}));
 }
 
 }  // namespace

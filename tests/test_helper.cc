@@ -1,69 +1,68 @@
 #include "tests/test_helper.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
+#include <array>
+#include <cstdint>
 #include <random>
-#include <sstream>
-#include <stdexcept>
-#include <system_error>
-#include <thread>
-
-#include "common/recode.h"
-#include "io/byte_string.h"
-
-extern char** environ;
 
 namespace e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kRunLimit = std::chrono::seconds(60);
-constexpr auto kWaitLimit = std::chrono::seconds(20);
-constexpr auto kPollPause = std::chrono::milliseconds(20);
+// The two byte maps of the recoding, entry k on the row of its first index, sixteen to a row,
+// copied from the published grids by hand; nothing here is taken from the programs' own tables.
+// clang-format off
+constexpr std::array<std::uint8_t, 256> kCp866ToWin1251Reference = {{
+      0,   1,   2,   3,   4,   5,   6,   7,   8,   9,  10,  11,  12,  13,  14, 164,  // 0
+     16,  17,  18,  19, 182, 167,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  // 16
+     32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  // 32
+     48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  // 48
+     64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  // 64
+     80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,  // 80
+     96,  97,  98,  99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,  // 96
+    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127,  // 112
+    192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205, 206, 207,  // 128
+    208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, 223,  // 144
+    224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 239,  // 160
+     45,  45,  45, 166,  43, 166, 166, 172, 172, 166, 166, 172,  45,  45,  45, 172,  // 176
+     76,  43,  84,  43,  45,  43, 166, 166,  76, 227, 166,  84, 166,  61,  43, 166,  // 192
+    166,  84,  84,  76,  76,  45, 227,  43,  43,  45,  45,  45,  45, 166, 166,  45,  // 208
+    240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255,  // 224
+    168, 184, 170, 186, 175, 191, 161, 162, 176, 149, 183, 118, 185, 164, 166, 160,  // 240
+}};
+constexpr std::array<std::uint8_t, 256> kWin1251ToCp866Reference = {{
+      0,   1,   2,   3,   4,   5,   6,   7,   8,   9,  10,  11,  12,  13,  14,  15,  // 0
+     16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  // 16
+     32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  // 32
+     48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  // 48
+     64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  // 64
+     80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,  // 80
+     96,  97,  98,  99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,  // 96
+    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127,  // 112
+     95,  95,  39,  95,  34,  58, 197, 216,  95,  37,  95,  60,  95,  95,  95,  95,  // 128
+     95,  39,  39,  34,  34,   7,  45,  45,  95,  84,  95,  62,  95,  95,  95,  95,  // 144
+    255, 246, 247,  95, 253,  95, 179,  21, 240,  99, 242,  60, 191,  45,  82, 244,  // 160
+    248,  43,  95,  95,  95, 231,  20, 250, 241, 252, 243,  62,  95,  95,  95, 245,  // 176
+    128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143,  // 192
+    144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159,  // 208
+    160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175,  // 224
+    224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 239,  // 240
+}};
+// clang-format on
 
-[[noreturn]] void Throw(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
+std::string Mapped(std::string_view bytes, const std::array<std::uint8_t, 256>& map) {
+  std::string mapped(bytes);
+  for (char& byte : mapped) byte = static_cast<char>(map[static_cast<std::uint8_t>(byte)]);
+  return mapped;
 }
-
-// The environment of a run: this process's own, without the locale variables, and LANG.
-std::vector<std::string> RunEnvironment(const std::string& lang) {
-  std::vector<std::string> env;
-  for (char** p = environ; *p != nullptr; ++p) {
-    const std::string_view entry(*p);
-    if (entry.starts_with("LC_") || entry.starts_with("LANG=") || entry.starts_with("LANGUAGE=") ||
-        entry.starts_with("TMUX")) {
-      continue;
-    }
-    env.emplace_back(entry);
-  }
-  env.push_back("LANG=" + lang);
-  return env;
-}
-
-std::vector<char*> CStrings(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-std::atomic<int> terminal_count{0};
 
 }  // namespace
 
 std::string FenwoldPath() { return FENWOLD_PATH; }
 std::string MarrishPath() { return MARRISH_PATH; }
+
+std::string Exec(const std::vector<std::string>& argv) {
+  return "exec " + test_support::ShellWords(argv);
+}
 
 // "Разработка Korvida: перекодировка текстов из cp866 в windows-1251 и обратно."
 const std::string kAuthorshipUtf8 =
@@ -107,29 +106,11 @@ std::string MarrishUsage() {
                 "  OutFile - file in cp866 encoding to be written.", ""});
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) Throw("mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+bool AnswerOnScreen(Terminal& terminal, const std::string& key) {
+  const std::string answered = std::string("Replace? [Y/N] ") + (key == "y" ? "Y" : "N");
+  return terminal.KeysUntil({key}, [&] {
+    return terminal.Screen().find(answered) != std::string::npos;
+  });
 }
 
 std::string SampleBytes(std::size_t size) {
@@ -148,205 +129,7 @@ std::string SampleBytes(std::size_t size) {
   return bytes;
 }
 
-namespace {
-
-std::string Recoded(std::string bytes, void (*recoder)(io::ByteString&)) {
-  io::ByteString buffer(bytes);
-  recoder(buffer);
-  return std::string(buffer.view());
-}
-
-}  // namespace
-
-std::string ToWin1251(std::string bytes) {
-  return Recoded(std::move(bytes), &common::RecodeToWin1251);
-}
-
-std::string ToCp866(std::string bytes) { return Recoded(std::move(bytes), &common::RecodeToCp866); }
-
-RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& options) {
-  signal(SIGPIPE, SIG_IGN);
-  int out_pipe[2];
-  int err_pipe[2];
-  int in_pipe[2] = {-1, -1};
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) Throw("pipe2");
-  if (options.stdin_bytes && pipe2(in_pipe, O_CLOEXEC) != 0) Throw("pipe2");
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (options.stdin_bytes) {
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  } else {
-    const std::string path =
-        options.stdin_path.empty() ? std::string("/dev/null") : options.stdin_path.string();
-    posix_spawn_file_actions_addopen(&actions, 0, path.c_str(), O_RDONLY, 0);
-  }
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  const std::string cwd = options.cwd.string();
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-
-  std::vector<std::string> args = argv;
-  std::vector<std::string> env = RunEnvironment(options.lang);
-  std::vector<char*> c_args = CStrings(args);
-  std::vector<char*> c_env = CStrings(env);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, c_args[0], &actions, nullptr, c_args.data(), c_env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  if (in_pipe[0] >= 0) close(in_pipe[0]);
-  if (spawned != 0) {
-    errno = spawned;
-    Throw("posix_spawnp " + argv[0]);
-  }
-
-  RunResult result;
-  std::string_view to_write = options.stdin_bytes ? std::string_view(*options.stdin_bytes) : "";
-  int in_fd = in_pipe[1];
-  if (in_fd >= 0 && to_write.empty()) {
-    close(in_fd);
-    in_fd = -1;
-  }
-  int out_fd = out_pipe[0];
-  int err_fd = err_pipe[0];
-  const auto deadline = Clock::now() + kRunLimit;
-  bool killed = false;
-  while (out_fd >= 0 || err_fd >= 0) {
-    pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    const int ready = poll(fds, 3, 100);
-    if (ready < 0 && errno != EINTR) Throw("poll");
-    if (!killed && Clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      killed = true;
-    }
-    if (ready <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].revents == 0) continue;
-      char chunk[65536];
-      const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
-      if (got > 0) {
-        (i == 0 ? result.out : result.err).append(chunk, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        (i == 0 ? out_fd : err_fd) = -1;
-      }
-    }
-    if (in_fd >= 0 && fds[2].revents != 0) {
-      const ssize_t put =
-          write(in_fd, to_write.data(), std::min<std::size_t>(to_write.size(), 65536));
-      if (put > 0) to_write.remove_prefix(static_cast<std::size_t>(put));
-      // A program that stops reading its input (it closed it, or it ended) takes no more.
-      if (to_write.empty() || (put < 0 && errno != EINTR && errno != EAGAIN)) {
-        close(in_fd);
-        in_fd = -1;
-      }
-    }
-  }
-  if (in_fd >= 0) close(in_fd);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) Throw("waitpid");
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
-std::string ShellQuote(std::string_view text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command)
-    : socket_("e2e-" + std::to_string(getpid()) + "-" + std::to_string(terminal_count++)),
-      status_path_(cwd.parent_path() / (socket_ + ".status")) {
-  // The options come from a file read when the server starts, so that the pane has its 25 rows
-  // before the command runs. After the command the shell records its status and stays, so
-  // that the pane keeps the command's last screen as it was.
-  const std::filesystem::path config = cwd.parent_path() / (socket_ + ".conf");
-  WriteFile(config, "set -g status off\n");
-  const std::string shell = "sh -c " + ShellQuote(command) + "; echo $? > " +
-                            ShellQuote(status_path_.string()) + "; exec sleep 600";
-  const RunResult started =
-      RunCommand({"tmux",        "-L",           socket_, "-f", config.string(),
-                  "new-session", "-d",           "-x",    "80", "-y",
-                  "25",          "-s",           "t",     "-c", cwd.string(),
-                  "-e",          "LANG=C.UTF-8", "sh",    "-c", shell});
-  std::filesystem::remove(config);
-  if (started.status != 0) {
-    throw std::runtime_error("tmux new-session: " + started.err);
-  }
-  std::string socket_path = Tmux({"display", "-p", "#{socket_path}"});
-  if (socket_path.ends_with('\n')) socket_path.pop_back();
-  socket_path_ = socket_path;
-}
-
-Terminal::~Terminal() {
-  RunCommand({"tmux", "-L", socket_, "kill-server"});
-  // The server leaves its socket behind.
-  std::error_code ignored;
-  if (!socket_path_.empty()) std::filesystem::remove(socket_path_, ignored);
-  std::filesystem::remove(status_path_, ignored);
-}
-
-std::string Terminal::Tmux(std::vector<std::string> args) {
-  args.insert(args.begin(), {"tmux", "-L", socket_});
-  const RunResult result = RunCommand(args);
-  if (result.status != 0) throw std::runtime_error("tmux " + args[3] + ": " + result.err);
-  return result.out;
-}
-
-void Terminal::Keys(std::initializer_list<std::string> keys) {
-  std::vector<std::string> args = {"send-keys", "-t", "t"};
-  args.insert(args.end(), keys);
-  Tmux(args);
-}
-
-std::string Terminal::Screen() { return Tmux({"capture-pane", "-p", "-t", "t"}); }
-
-std::string Terminal::Cursor() {
-  std::string cursor = Tmux({"display", "-p", "-t", "t", "#{cursor_x},#{cursor_y} #{cursor_flag}"});
-  if (cursor.ends_with('\n')) cursor.pop_back();
-  return cursor;
-}
-
-bool Terminal::WaitForScreen(std::string_view text) {
-  const auto deadline = Clock::now() + kWaitLimit;
-  while (Clock::now() < deadline) {
-    if (Screen().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(kPollPause);
-  }
-  return false;
-}
-
-int Terminal::WaitForExit() {
-  const auto deadline = Clock::now() + kWaitLimit;
-  while (Clock::now() < deadline) {
-    std::error_code error;
-    if (std::filesystem::exists(status_path_, error)) {
-      const std::string status = ReadFile(status_path_);
-      if (status.ends_with('\n')) return std::atoi(status.c_str());
-    }
-    std::this_thread::sleep_for(kPollPause);
-  }
-  return -1;
-}
-
-bool WaitForFileEnding(const std::filesystem::path& path, std::string_view suffix) {
-  const auto deadline = Clock::now() + kWaitLimit;
-  while (Clock::now() < deadline) {
-    std::error_code error;
-    if (std::filesystem::exists(path, error) && ReadFile(path).ends_with(suffix)) return true;
-    std::this_thread::sleep_for(kPollPause);
-  }
-  return false;
-}
+std::string ToWin1251(std::string_view bytes) { return Mapped(bytes, kCp866ToWin1251Reference); }
+std::string ToCp866(std::string_view bytes) { return Mapped(bytes, kWin1251ToCp866Reference); }
 
 }  // namespace e2e

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <utility>
 
 #include "io/byte_string_test_helper.h"
 #include "io/console.h"
@@ -10,9 +12,24 @@
 namespace io {
 namespace {
 
+// The system's case pairs written out a second time, lower byte to upper byte, from the
+// published table (its four pairs of columns one after another), so that a changed pair in the
+// code shows here.
+// clang-format off
+constexpr std::pair<int, int> kPublishedPairs[] = {
+    {0x81, 0x9A}, {0x82, 0x90}, {0x83, 0xB6}, {0x84, 0x8E},
+    {0x85, 0xB7}, {0x86, 0x8F}, {0x87, 0x80}, {0x88, 0xD2},
+    {0x89, 0xD3}, {0x8A, 0xD4}, {0x8B, 0xD8}, {0x8C, 0xD7},
+    {0x8D, 0xDE}, {0x91, 0x92}, {0x93, 0xE2}, {0x94, 0x99},
+    {0x95, 0xE3}, {0x96, 0xEA}, {0x97, 0xEB}, {0x98, 0x59},
+    {0x9B, 0x9D}, {0xA0, 0xB5}, {0xA1, 0xD6},
+    {0xA2, 0xE0}, {0xA3, 0xE9}, {0xA4, 0xA5}, {0xA6, 0x41},
+    {0xA7, 0x4F}, {0xC6, 0xC7}, {0xE4, 0xE5}, {0xE7, 0xE8}, {0xEC, 0xED},
+};
+// clang-format on
+
 TEST(UpperCaseTest, EveryByte) {
-  std::map<int, int> pairs;
-  for (const CasePair& pair : kUpperCasePairs) pairs[pair.lower] = pair.upper;
+  const std::map<int, int> pairs(std::begin(kPublishedPairs), std::end(kPublishedPairs));
   ASSERT_EQ(pairs.size(), 32u);
   for (int byte = 0; byte < 256; ++byte) {
     int expected = byte;

@@ -71,8 +71,9 @@ struct ScreenReport {
 // REQUIRES: OutputIsScreen(); StartKeyboard already tried.
 ScreenReport StartScreen();
 
-// One step of screen output. Rows and columns are 1-based; `characters` are cp866 bytes, each
-// shown as its glyph (kCp866Glyphs), light grey on black.
+// One step of screen output. Rows and columns are 1-based, counted on the screen that
+// StartScreen reported (on a console, its visible window); `characters` are cp866 bytes, each
+// shown as its glyph (kCp866Glyphs, io/console/cp866_glyphs.h), light grey on black.
 struct ScreenOperation {
   enum class Kind : std::uint8_t {
     // The first output: the screen is `columns` by `rows`, text goes into a window of rows 1 to
@@ -98,7 +99,6 @@ struct ScreenOperation {
   int columns = 0;  // kStart
   int rows = 0;     // kStart
   std::string characters = {};
-  friend bool operator==(const ScreenOperation&, const ScreenOperation&) = default;
 };
 
 // Shows the operations on the screen, in order; they have reached it when this returns.

@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/fault_helper.h"
+#include "test_support/process.h"
 #include "tests/test_helper.h"
 
 namespace faults {
 namespace {
 
+using test_support::Child;
 using e2e::Banner;
 using e2e::FailedRun;
 using e2e::Lines;

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/fault_helper.h"
+#include "test_support/process.h"
 #include "tests/test_helper.h"
 
 namespace faults {
 namespace {
 
+using test_support::BuiltWithAddressSanitizer;
+using test_support::Terminal;
 using e2e::Banner;
 using e2e::Lines;
 using e2e::ReadFile;
@@ -100,9 +102,9 @@ class MemcheckAtThePrompt : public Memcheck, public testing::WithParamInterface<
 
 TEST_P(MemcheckAtThePrompt, Answered) {
   WriteFile(dir_ / "out", "old");
-  Pane pane(dir_.path(), Under(e2e::FenwoldPath(), {"in", "out"}));
+  Terminal pane(dir_.path(), e2e::Exec(Under(e2e::FenwoldPath(), {"in", "out"})));
   ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
-  pane.Keys({GetParam()});
+  ASSERT_TRUE(e2e::AnswerOnScreen(pane, GetParam())) << pane.Screen();
   EXPECT_EQ(pane.WaitForExit(), 0) << Log();
   const bool yes = std::string(GetParam()) == "y";
   EXPECT_EQ(ReadFile(dir_ / "out"), yes ? e2e::ToWin1251(input_) : "old");

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/fault_helper.h"
+#include "test_support/process.h"
 #include "tests/test_helper.h"
 
 namespace faults {
 namespace {
 
+using test_support::BuiltWithAddressSanitizer;
+using test_support::Child;
+using test_support::ChildOptions;
 using e2e::Lines;
 using e2e::TempDir;
 using e2e::WriteFile;
@@ -32,6 +35,7 @@ TEST(ExhaustedMemory, EveryLimitEndsInAReportOrSuccess) {
   TempDir dir;
   WriteFile(dir / "in", e2e::SampleBytes(300000));
   int runs_that_started = 0;
+  int out_of_memory_reports = 0;
   for (rlim_t limit = 1024 * kKiB; limit <= 512 * 1024 * kKiB; limit += 8 * kKiB) {
     SCOPED_TRACE("address space limit " + std::to_string(limit / kKiB) + " KiB");
     std::filesystem::remove(dir / "out");
@@ -52,6 +56,10 @@ TEST(ExhaustedMemory, EveryLimitEndsInAReportOrSuccess) {
     const int code = WEXITSTATUS(status);
     if (code == 0) {
       EXPECT_TRUE(out.ends_with(Lines({"Success!", ""}))) << out;
+      // The limits below the first success ran out of memory somewhere: at least one of them
+      // must have said so, or the reports were never tried.
+      EXPECT_GT(out_of_memory_reports, 0) << "no limit gave an out-of-memory report ("
+                                          << runs_that_started << " runs started)";
       return;
     }
     if (code == 1) {
@@ -60,6 +68,7 @@ TEST(ExhaustedMemory, EveryLimitEndsInAReportOrSuccess) {
       EXPECT_EQ(code, 255) << out;
       EXPECT_NE(out.find("Out of memory in module "), std::string::npos) << out;
     }
+    ++out_of_memory_reports;
   }
   FAIL() << "no limit up to 512 MiB let the conversion succeed (" << runs_that_started
          << " runs started)";

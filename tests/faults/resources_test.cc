@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,12 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/fault_helper.h"
+#include "test_support/process.h"
 #include "tests/test_helper.h"
 
 namespace faults {
 namespace {
 
+using test_support::Child;
+using test_support::OpenFifoForWriting;
+using test_support::WaitForSize;
+using test_support::WaitUntilBlockedIn;
+using test_support::WriteAll;
+using test_support::Terminal;
 using e2e::Banner;
 using e2e::FailedRun;
 using e2e::Lines;
@@ -54,6 +61,27 @@ TEST(Resources, TooManyOpenFiles) {
     return;
   }
   FAIL() << "the program did not start with up to 64 descriptors";
+}
+
+// A file size limit (ulimit -f) below the output's length, with SIGXFSZ ignored as a shell
+// that traps it leaves it: the last write-out, at the close, fails with EFBIG. That is the
+// disk-full report and status 1, never "Success!", and the output keeps what the limit let in.
+TEST(Resources, AFileSizeLimitAtTheLastWriteOut) {
+  TempDir dir;
+  WriteFile(dir / "in", "ten bytes.");
+  Child child({e2e::FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .before_exec = [] {
+                                                    struct sigaction ignore = {};
+                                                    ignore.sa_handler = SIG_IGN;
+                                                    sigaction(SIGXFSZ, &ignore, nullptr);
+                                                    const rlimit four = {4, 4};
+                                                    setrlimit(RLIMIT_FSIZE, &four);
+                                                  }});
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(child.out(),
+            FailedRun("IN", "OUT", "Can't write to output file!", "Error 61: Disk full"));
+  EXPECT_EQ(ReadFile(dir / "out"), "ten ");
 }
 
 // A small tmpfs in a mount namespace of the run's own, made by `script` under sh (with the
@@ -113,9 +141,9 @@ class AgreedReplace : public testing::Test {
   // Runs `argv` in the pane, answers the prompt with y, and expects the failure report.
   void AnswerYesAndExpect(const std::vector<std::string>& argv, const std::string& report,
                           const std::string& step = "Can't open output file!") {
-    Pane pane(dir_.path(), argv);
+    Terminal pane(dir_.path(), e2e::Exec(argv));
     ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
-    pane.Keys({"y"});
+    ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
     ASSERT_TRUE(pane.WaitForScreen(report)) << pane.Screen();
     EXPECT_EQ(pane.WaitForExit(), 1);
     EXPECT_NE(pane.Screen().find(step + "\n" + report), std::string::npos) << pane.Screen();
@@ -154,12 +182,12 @@ TEST_F(AgreedReplace, AnOutputOnAReadOnlyDiskStaysAsItWas) {
       "\"$1\" in disk/out; status=$?\n"
       "cp disk/out kept\n"
       "exit $status\n";
-  Pane pane(dir_.path(), {"/usr/bin/unshare", "-m", "sh", "-c", script, "sh", e2e::FenwoldPath()});
+  Terminal pane(dir_.path(), e2e::Exec({"/usr/bin/unshare", "-m", "sh", "-c", script, "sh", e2e::FenwoldPath()}));
   if (!pane.WaitForScreen("Replace? [Y/N]")) {
     if (pane.WaitForExit() == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
     FAIL() << pane.Screen();
   }
-  pane.Keys({"y"});
+  ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
   ASSERT_TRUE(pane.WaitForScreen("Error 70: Permission denied")) << pane.Screen();
   EXPECT_EQ(pane.WaitForExit(), 1);
   EXPECT_EQ(ReadFile(dir_ / "kept"), "old\n");
@@ -183,15 +211,15 @@ TEST(Resources, TheInputTruncatedDuringTheCopy) {
   const std::string input = e2e::SampleBytes(1 << 20);
   WriteFile(dir / "in", input);
   ASSERT_EQ(mkfifo((dir / "out").c_str(), 0600), 0);
-  Pane pane(dir.path(), {e2e::FenwoldPath(), "in", "out"});
+  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
   ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
   const int reader = open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  pane.Keys({"y"});
+  ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
   // The program is blocked writing once the FIFO is full.
-  ASSERT_TRUE(WaitUntilBlockedIn(program, SYS_write));
+  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_write}));
   std::filesystem::resize_file(dir / "in", 10);
 
   std::string written;
@@ -219,14 +247,14 @@ TEST(Resources, TheOutputsReaderGoesAwayDuringTheCopy) {
   TempDir dir;
   WriteFile(dir / "in", e2e::SampleBytes(1 << 20));
   ASSERT_EQ(mkfifo((dir / "out").c_str(), 0600), 0);
-  Pane pane(dir.path(), {e2e::FenwoldPath(), "in", "out"});
+  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
   ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
   const int reader = open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  pane.Keys({"y"});
+  ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
-  ASSERT_TRUE(WaitUntilBlockedIn(program, SYS_write));
+  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_write}));
   close(reader);
   EXPECT_EQ(pane.WaitForExit(), 1);
   EXPECT_NE(pane.Screen().find("Can't write to output file!\nError 57: Device I/O error"),

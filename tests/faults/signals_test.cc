@@ -13,12 +13,18 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/faults/fault_helper.h"
+#include "test_support/process.h"
 #include "tests/test_helper.h"
 
 namespace faults {
 namespace {
 
+using test_support::Child;
+using test_support::OpenFifoForWriting;
+using test_support::WaitForSize;
+using test_support::WaitUntilBlockedIn;
+using test_support::WriteAll;
+using test_support::Terminal;
 using e2e::ReadFile;
 using e2e::TempDir;
 using e2e::WriteFile;
@@ -42,6 +48,7 @@ TEST_P(EndingSignal, DuringTheCopy) {
   ASSERT_TRUE(WriteAll(feed, sent));
   ASSERT_TRUE(WaitForSize(dir / "new", 1));
   ASSERT_TRUE(child.WaitUntilBlockedIn(SYS_read));
+  const std::uintmax_t written_before = std::filesystem::file_size(dir / "new");
 
   ASSERT_EQ(kill(child.pid(), GetParam()), 0);
   const int status = child.Wait();
@@ -50,6 +57,7 @@ TEST_P(EndingSignal, DuringTheCopy) {
   EXPECT_EQ(WTERMSIG(status), GetParam());
   const std::string written = ReadFile(dir / "new");
   EXPECT_GT(written.size(), 0u);
+  EXPECT_GE(written.size(), written_before);
   EXPECT_EQ(written, e2e::ToWin1251(sent.substr(0, written.size())));
   EXPECT_EQ(ReadFile(dir / "out"), "old contents");
 }
@@ -60,7 +68,7 @@ TEST_P(EndingSignal, AtTheReplacePrompt) {
   TempDir dir;
   WriteFile(dir / "in", "new text");
   WriteFile(dir / "out", "old text");
-  Pane pane(dir.path(), {e2e::FenwoldPath(), "in", "out"});
+  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
   ASSERT_TRUE(pane.WaitForScreen("Output file exist! Replace? [Y/N]")) << pane.Screen();
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
@@ -83,7 +91,7 @@ TEST_P(EndingSignal, AtTheReplacePrompt) {
 TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  Pane pane(dir.path(), {e2e::FenwoldPath(), "fifo", "new"});
+  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "fifo", "new"}));
   const int feed = OpenFifoForWriting(dir / "fifo");
   ASSERT_GE(feed, 0);
   const std::string sent = e2e::SampleBytes(200000);
@@ -91,8 +99,11 @@ TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
   ASSERT_TRUE(WaitForSize(dir / "new", 1));
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);
-  ASSERT_TRUE(WaitUntilBlockedIn(program, SYS_read));
+  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_read}));
   EXPECT_EQ(pane.Show("#{cursor_flag}"), "0");
+  // What the program had written out when the signal came; the signal takes none of it back.
+  const std::uintmax_t written_before = std::filesystem::file_size(dir / "new");
+  ASSERT_GT(written_before, 0u);
 
   ASSERT_EQ(kill(program, GetParam()), 0);
   EXPECT_EQ(pane.WaitForExit(), 128 + GetParam());
@@ -100,6 +111,7 @@ TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
   EXPECT_EQ(pane.Show("#{cursor_flag}"), "1");
   const std::string written = ReadFile(dir / "new");
+  EXPECT_GE(written.size(), written_before);
   EXPECT_EQ(written, e2e::ToWin1251(sent.substr(0, written.size())));
 }
 
@@ -111,7 +123,7 @@ TEST(EndingSignalWithOutputRedirected, SigtermAtTheReplacePrompt) {
   TempDir dir;
   WriteFile(dir / "in", "new text");
   WriteFile(dir / "out", "old text");
-  Pane pane(dir.path(), {"/bin/sh", "-c", "exec \"$0\" in out > log", e2e::FenwoldPath()});
+  Terminal pane(dir.path(), e2e::Exec({"/bin/sh", "-c", "exec \"$0\" in out > log", e2e::FenwoldPath()}));
   ASSERT_TRUE(e2e::WaitForFileEnding(dir / "log", "Replace? [Y/N] "));
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);

@@ -11,12 +11,17 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/faults/fault_helper.h"
+#include "test_support/process.h"
 #include "tests/test_helper.h"
 
 namespace faults {
 namespace {
 
+using test_support::Child;
+using test_support::OpenFifoForWriting;
+using test_support::WriteAll;
+using test_support::kClosed;
+using test_support::kDevNull;
 using e2e::Banner;
 using e2e::Lines;
 using e2e::ReadFile;

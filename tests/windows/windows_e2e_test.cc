@@ -112,6 +112,7 @@ void Put(const fs::path& dir, const std::string& name, const std::string& bytes)
 }
 
 std::string Sample() { return ReadFile(SAMPLE_PATH); }
+std::string SampleReference() { return ReadFile(SAMPLE_REFERENCE_PATH); }
 
 // Rows of the pane as text, trailing blanks dropped.
 std::vector<std::string> Rows(const std::string& screen) {
@@ -161,6 +162,7 @@ TEST(WindowsRedirected, ConversionsBothWaysAreByteExact) {
   const std::string text = sample.substr(0, sample.find('\x1a'));
   ASSERT_LT(text.size(), sample.size());
   EXPECT_EQ(ReadFile(dir / "report.txt"), ToWin1251(text));
+  EXPECT_EQ(ReadFile(dir / "report.txt"), SampleReference());
   ASSERT_EQ(RunCommand(WindowsCommand(Program::kMarrish, {"report.txt", "back.866"}),
                        {.cwd = dir.path()})
                 .status,
@@ -348,7 +350,7 @@ TEST(WindowsScreen, TheBottomRowIsNeverWrittenAndTheCursorComesBack) {
   EXPECT_EQ(rows[22], "");
   EXPECT_EQ(rows[23], "");  // the window's last row, where the cursor is
   EXPECT_EQ(rows[24], "");  // the bottom row, never written
-  EXPECT_EQ(terminal.Cursor(), "0,23 1");
+  EXPECT_EQ(terminal.Show("#{cursor_x},#{cursor_y} #{cursor_flag}"), "0,23 1");
 }
 
 TEST(WindowsPrograms, ImportOnlySystemLibraries) {

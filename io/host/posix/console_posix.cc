@@ -57,7 +57,7 @@ bool keyboard_started = false;
 // Bytes read from the keyboard and not yet decoded into keys.
 std::string typed;
 
-// Present once the screen output has started.
+// Present once StartScreen has run (standard output is a terminal).
 VtScreen::Glyphs glyphs;
 std::optional<VtScreen> screen;
 // The bytes that end the screen output as it stands now.
