@@ -319,6 +319,28 @@ TEST(WindowsScreen, ThePromptAnsweredByKeysIgnoresOtherKeys) {
   EXPECT_EQ(ReadFile(dir / "out"), "\xC0\xC1");
 }
 
+// Ctrl-C on the terminal reaches a program under wine as a signal to its process group (wine
+// cannot give it as a key); the program takes it over and goes on waiting. The program runs as
+// a job of its own (set -m), so that the signal reaches it alone and not the shells around it.
+TEST(WindowsScreen, CtrlCDoesNotEndTheRun) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Put(dir.path(), "in", "\x80");
+  Put(dir.path(), "out", "old");
+  Terminal terminal(dir.path(), "set -m; clear; " + ShellQuote(kWine) + " " +
+                                    ShellQuote(kWindowsFenwold) + " in out");
+  ASSERT_TRUE(terminal.WaitForScreen("Replace? [Y/N]"));
+  terminal.Keys({"C-c"});
+  RunCommand({"sleep", "0.5"});
+  terminal.Keys({"C-c"});
+  RunCommand({"sleep", "0.5"});
+  EXPECT_EQ(ReadFile(dir / "out"), "old");
+  terminal.Keys({"y"});
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(Rows(terminal.Screen())[8], "Success!");
+  EXPECT_EQ(ReadFile(dir / "out"), "\xC0");
+}
+
 TEST(WindowsScreen, TheAnswerNLeavesTheOutput) {
   SKIP_WITHOUT_WINDOWS_RUN();
   TempDir dir;
