@@ -375,6 +375,20 @@ TEST(WindowsScreen, TheBottomRowIsNeverWrittenAndTheCursorComesBack) {
   EXPECT_EQ(terminal.Show("#{cursor_x},#{cursor_y} #{cursor_flag}"), "0,23 1");
 }
 
+// The console host's own tests need a console, which wine gives a program on a terminal; their
+// report goes to a file, since the console is what they test.
+TEST(WindowsScreen, TheConsoleHostTestsPassOnAConsole) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Terminal terminal(dir.path(), "clear; exec " + ShellQuote(kWine) + " " +
+                                    ShellQuote(WINDOWS_CONSOLE_TEST_PATH) +
+                                    " --gtest_color=no --gtest_output=xml:report.xml");
+  EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Screen();
+  const std::string report = ReadFile(dir / "report.xml");
+  EXPECT_NE(report.find("tests=\"4\" failures=\"0\""), std::string::npos) << report;
+  EXPECT_EQ(report.find("result=\"skipped\""), std::string::npos) << report;
+}
+
 TEST(WindowsPrograms, ImportOnlySystemLibraries) {
   SKIP_WITHOUT_WINDOWS_RUN();
   for (const std::string& exe : {kWindowsFenwold, kWindowsMarrish}) {
