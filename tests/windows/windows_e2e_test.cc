@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/wait.h"
 #include "tests/test_helper.h"
 
 namespace e2e {
@@ -131,6 +132,17 @@ std::string OnThePane(Program program, const std::string& args) {
   return "clear; exec " + ShellQuote(kWine) + " " +
          ShellQuote(program == Program::kFenwold ? kWindowsFenwold : kWindowsMarrish) + " " +
          args;
+}
+
+// Waits until the program on `terminal` shows `text` and wine's console reads the keyboard: it
+// puts the terminal out of line mode only when the program first looks for keys, and a key
+// typed before that is echoed on the pane by the terminal itself.
+bool WaitForKeyboard(Terminal& terminal, std::string_view text) {
+  if (!terminal.WaitForScreen(text)) return false;
+  const std::string tty = terminal.Show("#{pane_tty}");
+  return test_support::WaitUntil([&] {
+    return RunCommand({"stty", "-F", tty, "-a"}).out.find("-icanon") != std::string::npos;
+  });
 }
 
 TEST(WindowsRedirected, UsageTextsAndBanners) {
@@ -255,7 +267,7 @@ TEST(WindowsScreen, AnOutputAnotherProgramWritesIsPermissionDenied) {
   for (int i = 0; i < 200 && !fs::exists(dir / "held.txt"); ++i) RunCommand({"sleep", "0.05"});
   ASSERT_TRUE(fs::exists(dir / "held.txt"));
   Terminal second(dir.path(), OnThePane(Program::kFenwold, "in.txt held.txt"));
-  ASSERT_TRUE(second.WaitForScreen("Replace? [Y/N]"));
+  ASSERT_TRUE(WaitForKeyboard(second, "Replace? [Y/N]"));
   second.Keys({"y"});
   EXPECT_EQ(second.WaitForExit(), 1);
   const std::vector<std::string> rows = Rows(second.Screen());
@@ -304,7 +316,7 @@ TEST(WindowsScreen, ThePromptAnsweredByKeysIgnoresOtherKeys) {
   Put(dir.path(), "in", "\x80\x81");
   Put(dir.path(), "out", "old");
   Terminal terminal(dir.path(), OnThePane(Program::kFenwold, "in out"));
-  ASSERT_TRUE(terminal.WaitForScreen("Replace? [Y/N]"));
+  ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]"));
   // F1, a Cyrillic letter and x change nothing; the run goes on waiting.
   terminal.Keys({"F1", "x"});
   terminal.Keys({"-l", "\xD1\x88"});  // ш
@@ -329,7 +341,7 @@ TEST(WindowsScreen, CtrlCDoesNotEndTheRun) {
   Put(dir.path(), "out", "old");
   Terminal terminal(dir.path(), "set -m; clear; " + ShellQuote(kWine) + " " +
                                     ShellQuote(kWindowsFenwold) + " in out");
-  ASSERT_TRUE(terminal.WaitForScreen("Replace? [Y/N]"));
+  ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]"));
   terminal.Keys({"C-c"});
   RunCommand({"sleep", "0.5"});
   terminal.Keys({"C-c"});
@@ -347,7 +359,7 @@ TEST(WindowsScreen, TheAnswerNLeavesTheOutput) {
   Put(dir.path(), "in", "new");
   Put(dir.path(), "out", "old");
   Terminal terminal(dir.path(), OnThePane(Program::kFenwold, "in out"));
-  ASSERT_TRUE(terminal.WaitForScreen("Replace? [Y/N]"));
+  ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]"));
   terminal.Keys({"n"});
   EXPECT_EQ(terminal.WaitForExit(), 0);
   EXPECT_EQ(Rows(terminal.Screen())[6], "Output file exist! Replace? [Y/N] N");
