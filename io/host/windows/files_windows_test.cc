@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,47 +15,27 @@
 #include "io/files.h"
 #include "io/files_test_helper.h"
 #include "io/host/files_host.h"
+#include "test_support/files.h"
 
 namespace io::host {
 namespace {
 
-// A fresh folder for each test, removed with everything in it.
-class TempDir final {
+// A fresh folder for each test, and the names of files in it as the file layer holds them:
+// UTF-8.
+class Folder final {
  public:
-  TempDir() {
-    std::random_device random;
-    do {
-      path_ = std::filesystem::temp_directory_path() /
-              ("files_windows_test." + std::to_string(random()) + std::to_string(random()));
-    } while (!std::filesystem::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::filesystem::path Path(const std::u8string& file) const { return path_ / file; }
-  // The name of `file` inside the folder, as the file layer holds it: UTF-8.
+  std::filesystem::path Path(const std::u8string& file) const { return dir_.path() / file; }
   ByteString Name(const std::u8string& file) const {
     const std::u8string name = Path(file).u8string();
     return ByteString(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
   }
 
  private:
-  std::filesystem::path path_;
+  test_support::TempDir dir_;
 };
 
-void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::string bytes(std::filesystem::file_size(path), '\0');
-  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 HANDLE HandleOf(FileHandle handle) {
   return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
@@ -65,12 +43,12 @@ HANDLE HandleOf(FileHandle handle) {
 
 class WindowsFilesTest : public ::testing::Test {
  protected:
-  TempDir dir_;
+  Folder dir_;
 };
 
 TEST_F(WindowsFilesTest, MissingFilesFoldersAndBadNamesFailByKind) {
   std::filesystem::create_directory(dir_.Path(u8"sub"));
-  WriteWholeFile(dir_.Path(u8"file.txt"), "x");
+  WriteFile(dir_.Path(u8"file.txt"), "x");
   struct Case {
     std::u8string name;
     HostFailure failure;
@@ -102,24 +80,24 @@ TEST_F(WindowsFilesTest, AnyUnicodeNameOpens) {
     ASSERT_TRUE(output.ok) << name.view();
     EXPECT_TRUE(Write(output.handle, reinterpret_cast<const std::uint8_t*>("ok"), 2).ok);
     EXPECT_TRUE(Close(output.handle).ok);
-    EXPECT_EQ(ReadWholeFile(dir_.Path(file)), "ok");
+    EXPECT_EQ(ReadFile(dir_.Path(file)), "ok");
     EXPECT_TRUE(Probe(name).ok);
   }
 }
 
 TEST_F(WindowsFilesTest, OutputKeepsItsBytesUntilCutAndThenHoldsWhatWasWritten) {
-  WriteWholeFile(dir_.Path(u8"out.txt"), std::string(5000, 'o'));
+  WriteFile(dir_.Path(u8"out.txt"), std::string(5000, 'o'));
   const OpenResult output = OpenForOutput(dir_.Name(u8"out.txt"));
   ASSERT_TRUE(output.ok);
   EXPECT_EQ(output.info.type, FileType::kRegular);
-  EXPECT_EQ(ReadWholeFile(dir_.Path(u8"out.txt")).size(), 5000u);
+  EXPECT_EQ(ReadFile(dir_.Path(u8"out.txt")).size(), 5000u);
   ASSERT_TRUE(CutToEmpty(output.handle).ok);
   const std::string bytes = "A\nB\r\nC\0\xff\x1a" "D";
   ASSERT_TRUE(Write(output.handle, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                     bytes.size()).ok);
   EXPECT_EQ(Length(output.handle).count, static_cast<std::int64_t>(bytes.size()));
   ASSERT_TRUE(Close(output.handle).ok);
-  EXPECT_EQ(ReadWholeFile(dir_.Path(u8"out.txt")), bytes);
+  EXPECT_EQ(ReadFile(dir_.Path(u8"out.txt")), bytes);
 }
 
 TEST_F(WindowsFilesTest, ASecondWriterIsRefusedAndReadersAreNot) {
@@ -145,8 +123,8 @@ TEST_F(WindowsFilesTest, ASecondWriterIsRefusedAndReadersAreNot) {
 }
 
 TEST_F(WindowsFilesTest, OneFileHasOneIdentityUnderEveryName) {
-  WriteWholeFile(dir_.Path(u8"a.txt"), "a");
-  WriteWholeFile(dir_.Path(u8"copy.txt"), "a");
+  WriteFile(dir_.Path(u8"a.txt"), "a");
+  WriteFile(dir_.Path(u8"copy.txt"), "a");
   std::filesystem::create_hard_link(dir_.Path(u8"a.txt"), dir_.Path(u8"link.txt"));
   const FileIdentity a = Probe(dir_.Name(u8"a.txt")).info.identity;
   EXPECT_EQ(Probe(dir_.Name(u8"A.TXT")).info.identity, a);
@@ -241,7 +219,7 @@ class WindowsFileLayerTest : public ::testing::Test {
     return number;
   }
 
-  TempDir dir_;
+  Folder dir_;
   ContinueOnError guard_;  // every failure below comes back as a code
 };
 
@@ -257,7 +235,7 @@ TEST_F(WindowsFileLayerTest, NamesTheSystemRefusesAre64) {
 }
 
 TEST_F(WindowsFileLayerTest, NamesMatchWithoutRegardToCase) {
-  WriteWholeFile(dir_.Path(u8"Mixed.txt"), "text");
+  WriteFile(dir_.Path(u8"Mixed.txt"), "text");
   const FileNumber in = Open(dir_.Name(u8"MIXED.TXT"), FileMode::kInput);
   EXPECT_EQ(CurrentErrorCode(), 0);
   EXPECT_EQ(CodeOf([&] { Open(dir_.Name(u8"mixed.txt"), FileMode::kOutput); }), kFileAlreadyOpen);
@@ -266,11 +244,11 @@ TEST_F(WindowsFileLayerTest, NamesMatchWithoutRegardToCase) {
   const FileNumber out = Open(dir_.Name(u8"longer than eight.and three"), FileMode::kOutput);
   PrintToFile(out, ByteString("x"));
   CloseFile(out);
-  EXPECT_EQ(ReadWholeFile(dir_.Path(u8"longer than eight.and three")), "x");
+  EXPECT_EQ(ReadFile(dir_.Path(u8"longer than eight.and three")), "x");
 }
 
 TEST_F(WindowsFileLayerTest, AFileAnotherProgramHoldsIs70AndStaysAsItWas) {
-  WriteWholeFile(dir_.Path(u8"held.txt"), "kept");
+  WriteFile(dir_.Path(u8"held.txt"), "kept");
   const HANDLE held = ::CreateFileW(dir_.Path(u8"held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -279,12 +257,12 @@ TEST_F(WindowsFileLayerTest, AFileAnotherProgramHoldsIs70AndStaysAsItWas) {
   // It may still be read beside the other reader.
   EXPECT_EQ(CodeOf([&] { CloseFile(Open(dir_.Name(u8"held.txt"), FileMode::kInput)); }), 0);
   ::CloseHandle(held);
-  EXPECT_EQ(ReadWholeFile(dir_.Path(u8"held.txt")), "kept");
+  EXPECT_EQ(ReadFile(dir_.Path(u8"held.txt")), "kept");
 }
 
 TEST_F(WindowsFileLayerTest, OpenFailuresMapToTheirCodes) {
   std::filesystem::create_directory(dir_.Path(u8"dir"));
-  WriteWholeFile(dir_.Path(u8"file"), "");
+  WriteFile(dir_.Path(u8"file"), "");
   struct Case {
     std::u8string file;
     ErrorCode input;
