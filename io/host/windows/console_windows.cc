@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,15 +89,22 @@ void Draw(const ScreenOperation& operation) {
       break;
     }
     case ScreenOperation::Kind::kPut: {
-      std::wstring cells;
-      for (const char byte : operation.characters) {
-        cells.push_back(static_cast<wchar_t>(kCp866Glyphs[static_cast<std::uint8_t>(byte)]));
+      // In pieces of a fixed buffer: nothing is allocated while the console is locked, so that
+      // the report of exhausted memory can still draw.
+      wchar_t cells[64];
+      const std::string& characters = operation.characters;
+      for (std::size_t done_bytes = 0; done_bytes < characters.size();) {
+        const std::size_t count = std::min(std::size(cells), characters.size() - done_bytes);
+        for (std::size_t i = 0; i < count; ++i) {
+          const auto byte = static_cast<std::uint8_t>(characters[done_bytes + i]);
+          cells[i] = static_cast<wchar_t>(kCp866Glyphs[byte]);
+        }
+        const COORD at = Cell(operation.row, operation.column + static_cast<int>(done_bytes));
+        DWORD done = 0;
+        ::WriteConsoleOutputCharacterW(out, cells, static_cast<DWORD>(count), at, &done);
+        ::FillConsoleOutputAttribute(out, kAttribute, static_cast<DWORD>(count), at, &done);
+        done_bytes += count;
       }
-      const COORD at = Cell(operation.row, operation.column);
-      const auto count = static_cast<DWORD>(cells.size());
-      DWORD done = 0;
-      ::WriteConsoleOutputCharacterW(out, cells.data(), count, at, &done);
-      ::FillConsoleOutputAttribute(out, kAttribute, count, at, &done);
       break;
     }
     case ScreenOperation::Kind::kScroll: {
@@ -264,8 +272,9 @@ void DrawScreen(std::span<const ScreenOperation> operations) {
 }
 
 void SetScreenEnd(std::span<const ScreenOperation> operations) {
+  std::vector<ScreenOperation> end(operations.begin(), operations.end());
   Lock lock;
-  screen_end.assign(operations.begin(), operations.end());
+  screen_end.swap(end);
 }
 
 void WriteOutput(std::string_view bytes) {

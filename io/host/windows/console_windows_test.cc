@@ -164,6 +164,18 @@ TEST_F(ConsoleWindowsTest, ScreenOperationsOnTheWindowLeaveTheBottomRowAlone) {
       {.kind = Kind::kPut, .row = rows - 1, .column = 1, .characters = "last"},
   };
   DrawScreen(put);
+  // A whole row in one operation, longer than the host's own buffer for cells.
+  std::string row_of_letters;
+  for (int column = 0; column < columns; ++column) {
+    row_of_letters.push_back(static_cast<char>(0x80 + column % 32));
+  }
+  DrawScreen(std::vector<ScreenOperation>{
+      {.kind = Kind::kPut, .row = 5, .column = 1, .characters = row_of_letters}});
+  std::wstring letters;
+  for (int column = 0; column < columns; ++column) {
+    letters.push_back(static_cast<wchar_t>(0x0410 + column % 32));
+  }
+  EXPECT_EQ(Cells(info, 5, columns), letters);
   bool grey = false;
   EXPECT_EQ(Cells(info, 2, 6, &grey), std::wstring(L"  A\u2502\u0448\u263A"));
   EXPECT_TRUE(grey);
