@@ -42,6 +42,10 @@ done
 package=$(dpkg-deb --field "$deb" Package)
 doc_dir=/usr/share/doc/$package
 
+# Without dpkg-shlibdeps CPack still makes the package, but with no dependencies at all.
+depends=$(dpkg-deb --field "$deb" Depends)
+[[ "$depends" == *libc6* ]] || fail "the package's dependencies ('$depends') do not name libc6"
+
 # A package already installed, or programs put in /usr/bin by hand, would be replaced and then
 # removed by this check: leave them alone and say so.
 if [ "$(dpkg-query --show --showformat='${db:Status-Status}' "$package" 2>/dev/null)" = installed ]; then
