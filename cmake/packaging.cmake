@@ -90,8 +90,9 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION text)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # Debian ships programs without their symbol tables.
-  set(CPACK_STRIP_FILES ON)
 endif()
+# Programs are shipped without their symbol tables (lintian's rule; the .exe files shrink to
+# less than half).
+set(CPACK_STRIP_FILES ON)
 
 include(CPack)
