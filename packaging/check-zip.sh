@@ -48,7 +48,7 @@ export WINEPREFIX=$scratch/wine WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=;mshtml="
 cleanup() {
   if [ -d "$WINEPREFIX" ]; then
-    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -k </dev/null >/dev/null 2>&1 || true
   fi
   rm -rf "$scratch"
 }
@@ -78,8 +78,8 @@ cmp "$folder/report.866" "$source_dir/samples/report.866" ||
 # The wine recipe: a new prefix, then a persistent wineserver and wine's services started with
 # no pipe of ours, so that later runs are quick and no service holds our output open.
 "$wine" wineboot -i </dev/null >/dev/null 2>&1
-"$wineserver" -w
-"$wineserver" -p
+"$wineserver" -w </dev/null >/dev/null 2>&1
+"$wineserver" -p </dev/null >/dev/null 2>&1
 "$wine" wineboot </dev/null >/dev/null 2>&1
 
 # Runs PROGRAM IN OUT in DIR and checks the run's end.
