@@ -123,8 +123,9 @@ done
 # What the package listed may stay only as a folder that other packages share.
 while IFS= read -r path; do
   [ -e "$path" ] || continue
-  [ -d "$path" ] && dpkg-query --search "$path" >/dev/null 2>&1 ||
+  if [ ! -d "$path" ] || ! dpkg-query --search "$path" >/dev/null 2>&1; then
     fail "$path is left behind after dpkg -r"
+  fi
 done <"$scratch/files"
 echo "check-deb: dpkg -r removed the package and left nothing behind"
 

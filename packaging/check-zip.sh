@@ -37,7 +37,9 @@ fail() {
   exit 1
 }
 
-[ -x "$wine" ] && [ -x "$wineserver" ] || skip "no wine at $wine"
+for program in "$wine" "$wineserver"; do
+  [ -x "$program" ] || skip "no $program (Debian: wine64)"
+done
 for tool in cmake cmp; do
   command -v "$tool" >/dev/null || skip "no $tool on PATH"
 done
