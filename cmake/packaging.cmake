@@ -3,8 +3,9 @@
 # The packages hold exactly what `cmake --install` installs: the programs (installed by their
 # own folders), the manual pages, the README, the bundled sample and the promises. A POSIX
 # build installs them where a Debian system keeps them and `cpack -G DEB` makes the .deb; a
-# Windows build installs one flat folder for a zip (`cpack -G ZIP`), its texts with CR LF line
-# ends. Both packages take their version from project().
+# Windows build installs one folder for a zip (`cpack -G ZIP`): the programs in bin\, the texts,
+# with CR LF line ends, and the sample at the top. Both packages take their version from
+# project().
 
 set(CPACK_PACKAGE_NAME korvida-recoders)
 set(CPACK_PACKAGE_VENDOR Korvida)
@@ -61,7 +62,8 @@ else()
   find_program(GZIP gzip REQUIRED)
   set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
   configure_file(${packaging_dir}/changelog.in ${packaging_build_dir}/changelog @ONLY)
-  # gzip -n leaves out the name and time of the file, so that a build gives the same bytes.
+  # The pages and the changelog gzip'd at build time; gzip -n leaves out the name and time of
+  # the file, so that a build gives the same bytes.
   set(gzipped)
   set(sources ${packaging_build_dir}/changelog)
   foreach(page IN LISTS manual_pages)
