@@ -6,8 +6,8 @@
 #
 #   packaging/check-deb.sh PACKAGE.deb BUILD_DIR
 #
-# BUILD_DIR is the build the package was made from: the installed programs must write the
-# same bytes as the programs built there.
+# fenwold's output must be samples/report.1251, the reference made without the programs;
+# marrish's, converting that back, must be what the marrish built in BUILD_DIR writes.
 #
 # Needs root, dpkg, lintian and man. When one is missing it says "skipped: ..." and ends with
 # status 0, unless CI is set in the environment: a check that CI asks for must not vanish.
@@ -94,10 +94,9 @@ convert() {
 cp "$doc_dir/examples/report.866" "$scratch/report.866"
 convert fenwold report.866 report.1251
 convert marrish report.1251 report.back.866
-convert "$build_dir/fenwold/fenwold" report.866 expected.1251
 convert "$build_dir/marrish/marrish" report.1251 expected.back.866
-cmp "$scratch/report.1251" "$scratch/expected.1251" ||
-  fail "the installed fenwold wrote other bytes than the built one"
+cmp "$scratch/report.1251" "$source_dir/samples/report.1251" ||
+  fail "the installed fenwold wrote other bytes than samples/report.1251"
 cmp "$scratch/report.back.866" "$scratch/expected.back.866" ||
   fail "the installed marrish wrote other bytes than the built one"
 echo "check-deb: the installed fenwold and marrish converted the sample"

@@ -6,8 +6,9 @@
 #
 #   packaging/check-zip.sh PACKAGE.zip POSIX_BUILD_DIR
 #
-# POSIX_BUILD_DIR is a build of the same sources for this host: the Windows programs must
-# write the same bytes as the programs built there.
+# fenwold.exe's output must be samples/report.1251, the reference made without the programs;
+# marrish.exe's, converting that back, must be what marrish of POSIX_BUILD_DIR (a build of the
+# same sources for this host) writes.
 #
 # Needs wine (Debian: wine64) and cmake, which unpacks the zip. When one is missing it says
 # "skipped: ..." and ends with status 0, unless CI is set in the environment: a check that CI
@@ -99,11 +100,10 @@ convert() {
 convert "$folder" bin/fenwold.exe report.866 report.1251 "$wine"
 convert "$folder" bin/marrish.exe report.1251 report.back.866 "$wine"
 mkdir "$scratch/posix"
-cp "$source_dir/samples/report.866" "$folder/report.1251" "$scratch/posix/"
-convert "$scratch/posix" "$build_dir/fenwold/fenwold" report.866 expected.1251
+cp "$folder/report.1251" "$scratch/posix/"
 convert "$scratch/posix" "$build_dir/marrish/marrish" report.1251 expected.back.866
-cmp "$folder/report.1251" "$scratch/posix/expected.1251" ||
-  fail "fenwold.exe wrote other bytes than the POSIX fenwold"
+cmp "$folder/report.1251" "$source_dir/samples/report.1251" ||
+  fail "fenwold.exe wrote other bytes than samples/report.1251"
 cmp "$folder/report.back.866" "$scratch/posix/expected.back.866" ||
   fail "marrish.exe wrote other bytes than the POSIX marrish"
 echo "check-zip: passed: the unpacked fenwold.exe and marrish.exe converted the sample under wine"
