@@ -102,8 +102,10 @@ class TerminalPrompt : public testing::Test {
 
   // Types `keys` at the prompt and their last key again until the console shows an answer
   // after the prompt: a key typed while the prompt is thrown away what was typed ahead is lost.
+  // REQUIRES: the console holds the prompt.
   bool TypeAnswer(Terminal& terminal, const std::vector<std::string>& keys) {
-    const std::size_t asked = ReadFile(dir_ / "console").size();
+    const std::size_t asked =
+        ReadFile(dir_ / "console").find(kPrompt) + std::string_view(kPrompt).size();
     return terminal.KeysUntil(keys, [&] { return ReadFile(dir_ / "console").size() > asked; });
   }
 
