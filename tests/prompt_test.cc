@@ -204,7 +204,7 @@ class ListeningPrompt : public TerminalPrompt {
 TEST_F(ListeningPrompt, OfTheCyrillicLettersOnlyCapitalShaAnswers) {
   std::string letters;
   for (char32_t letter = U'\u0410'; letter <= U'\u044F'; ++letter) {  // А to я
-    if (letter == U'\u0428') continue;                              // Ш
+    if (letter == U'\u0428') continue;                                // Ш
     letters += static_cast<char>(0xC0 | (letter >> 6));
     letters += static_cast<char>(0x80 | (letter & 0x3F));
   }
