@@ -5,7 +5,7 @@
 // pipes, files or nothing, its limits and user set before it starts, watched while it runs and
 // reaped under a deadline so that a hang fails the test instead of stopping the suite. Every
 // run has the test's environment without its locale variables (and outside tmux), with LANG
-// set.
+// set, and SIGPIPE at its default action (the test itself ignores it).
 
 #include <sys/types.h>
 
