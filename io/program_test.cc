@@ -23,9 +23,9 @@
 namespace io {
 namespace {
 
+using test_support::RunInChild;
 using testing::NameOf;
 using testing::ReadWholeFile;
-using test_support::RunInChild;
 using testing::TempDir;
 
 class ProcessTest : public ::testing::Test {

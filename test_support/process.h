@@ -45,7 +45,7 @@ inline constexpr int kCaptured = -2;  // (output only) a pipe that the test read
 inline constexpr int kDevNull = -3;   // /dev/null
 
 struct ChildOptions {
-  std::filesystem::path cwd;
+  std::filesystem::path cwd{};
   int stdin_fd = kDevNull;
   int stdout_fd = kCaptured;
   // Runs in the child between fork and exec: async-signal-safe calls only (setrlimit,

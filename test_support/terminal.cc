@@ -59,11 +59,12 @@ Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command,
     settings += "set -g default-terminal " + options.terminal_type + "\n";
   }
   WriteFile(config, settings);
-  const RunResult started =
-      RunCommand({"tmux",        "-L",           socket_, "-f", config.string(),
-                  "new-session", "-d",           "-x",    "80", "-y",
-                  "25",          "-s",           "t",     "-c", cwd.string(),
-                  "-e",          "LANG=C.UTF-8", "sh",    "-c", script});
+  // The script is a file, since tmux takes no long command line.
+  const std::filesystem::path run = work_ / "run.sh";
+  WriteFile(run, script + "\n");
+  const RunResult started = RunCommand({"tmux", "-L", socket_, "-f", config.string(), "new-session",
+                                        "-d", "-x", "80", "-y", "25", "-s", "t", "-c", cwd.string(),
+                                        "-e", "LANG=C.UTF-8", "sh", run.string()});
   if (started.status != 0) throw std::runtime_error("tmux new-session: " + started.err);
   std::string socket_path = Tmux({"display", "-p", "#{socket_path}"});
   if (socket_path.ends_with('\n')) socket_path.pop_back();

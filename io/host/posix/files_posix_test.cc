@@ -36,12 +36,12 @@ namespace {
 
 using host::HostFailure;
 using test_support::BecomeNobody;
-using testing::CodeOf;
 using test_support::kNotAllowed;
+using test_support::RunInChild;
+using testing::CodeOf;
 using testing::NameOf;
 using testing::PatternBytes;
 using testing::ReadWholeFile;
-using test_support::RunInChild;
 using testing::TempDir;
 using testing::WriteWholeFile;
 
