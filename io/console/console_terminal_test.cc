@@ -432,6 +432,40 @@ TEST_F(TerminalConsoleTest, StartedOnTheBottomRowTheOutputBeginsAboveIt) {
   EXPECT_EQ(screen[24], "bottom mark");
 }
 
+// Rows written out in full, not taken from the screen model: a full row keeps the cursor past
+// its end until the next character, which alone starts the next row; a move right leaves the
+// row full, a line end after it takes one row.
+TEST_F(TerminalConsoleTest, AFullRowWaitsForTheNextCharacterToWrap) {
+  Tmux tmux("", {"screen:" + std::string(80, 'e') + "\\x1cf\\r",
+                 "screen:" + std::string(80, 'g') + "\\rh"});
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0],
+            "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee");
+  EXPECT_EQ(screen[1], "f");
+  EXPECT_EQ(screen[2],
+            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg");
+  EXPECT_EQ(screen[3], "h$>");
+  EXPECT_EQ(screen[4], "");
+}
+
+// On the last row of the window a full row scrolls the window only when the next character
+// comes; until then a move left reaches its last column. The bottom row is never touched.
+TEST_F(TerminalConsoleTest, AFullLastRowOfTheWindowScrollsOnlyForTheNextCharacter) {
+  Tmux tmux(NumberedLines(23) + "; printf '\\033[25;1Hbottom mark\\033[24;1H'",
+            {"screen:" + std::string(80, 'a'), "screen:\\x1dZ", "screen:b"});
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], "line 2");  // one scroll, for the "b"
+  EXPECT_EQ(screen[21], "line 23");
+  EXPECT_EQ(screen[22],
+            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaZ");
+  EXPECT_EQ(screen[23], "b$>");
+  EXPECT_EQ(screen[24], "bottom mark");
+}
+
 TEST_F(TerminalConsoleTest, ControlBytesOnTheTerminal) {
   Tmux tmux("", {"line:one", "line:two", "screen:\\vX\\x1f\\x1f\\x1cY\\x1d\\x1d\\x1eZ\\tT",
                  "screen:\\a"});
