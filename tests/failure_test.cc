@@ -129,7 +129,7 @@ class FullDisk : public testing::Test {
  protected:
   struct DiskRun {
     RunResult run;
-    std::string output;     // the output file as the full disk held it
+    std::string output;    // the output file as the full disk held it
     std::size_t room = 0;  // the bytes free on the disk just before the run
   };
 

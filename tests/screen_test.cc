@@ -98,7 +98,7 @@ TEST(Screen, ADumbTerminalGetsPlainLines) {
 TEST(Screen, TheScreenDeviceWrapsAtColumn80) {
   TempDir dir;
   WriteFile(dir / "in", std::string(100, 'a') + "\r\n" + std::string(90, 'b'));
-  Terminal terminal(dir.path(), Exec({FenwoldPath(), "in", "scrn:"}), 100, 25);
+  Terminal terminal(dir.path(), Exec({FenwoldPath(), "in", "scrn:"}), {.columns = 100});
   EXPECT_EQ(terminal.WaitForExit(), 0);
   const std::vector<std::string> rows = AllRows(terminal.Screen());
   std::size_t first = 0;

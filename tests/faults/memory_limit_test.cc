@@ -19,12 +19,12 @@
 namespace faults {
 namespace {
 
-using test_support::BuiltWithAddressSanitizer;
-using test_support::Child;
-using test_support::ChildOptions;
 using e2e::Lines;
 using e2e::TempDir;
 using e2e::WriteFile;
+using test_support::BuiltWithAddressSanitizer;
+using test_support::Child;
+using test_support::ChildOptions;
 
 constexpr rlim_t kKiB = 1024;
 
@@ -58,8 +58,8 @@ TEST(ExhaustedMemory, EveryLimitEndsInAReportOrSuccess) {
       EXPECT_TRUE(out.ends_with(Lines({"Success!", ""}))) << out;
       // The limits below the first success ran out of memory somewhere: at least one of them
       // must have said so, or the reports were never tried.
-      EXPECT_GT(out_of_memory_reports, 0) << "no limit gave an out-of-memory report ("
-                                          << runs_that_started << " runs started)";
+      EXPECT_GT(out_of_memory_reports, 0)
+          << "no limit gave an out-of-memory report (" << runs_that_started << " runs started)";
       return;
     }
     if (code == 1) {

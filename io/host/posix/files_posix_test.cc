@@ -28,20 +28,20 @@
 #include "io/files.h"
 #include "io/files_test_helper.h"
 #include "io/host/posix/errno_failure.h"
-#include "io/host/posix/posix_test_helper.h"
 #include "io/host/process_host.h"
+#include "test_support/process.h"
 
 namespace io {
 namespace {
 
 using host::HostFailure;
-using testing::BecomeNobody;
+using test_support::BecomeNobody;
+using test_support::kNotAllowed;
+using test_support::RunInChild;
 using testing::CodeOf;
-using testing::kNotAllowed;
 using testing::NameOf;
 using testing::PatternBytes;
 using testing::ReadWholeFile;
-using testing::RunInChild;
 using testing::TempDir;
 using testing::WriteWholeFile;
 
@@ -577,7 +577,13 @@ TEST_F(PosixFilesTest, NoRoomForANewFileIs67) {
   std::filesystem::create_directory(mount);
   const int code = RunInChild([&] {
     if (!MountInChild(mount, "size=64k,nr_inodes=4", 0)) return kNotAllowed;
-    for (int i = 0; i < 10; ++i) WriteWholeFile(mount / std::to_string(i), ByteString("x"));
+    // Room for four files: the later ones of these find none and are not made.
+    for (int i = 0; i < 10; ++i) {
+      try {
+        WriteWholeFile(mount / std::to_string(i), ByteString("x"));
+      } catch (const std::exception&) {
+      }
+    }
     return static_cast<int>(CodeOf([&] { Open(NameOf(mount / "new"), FileMode::kOutput); }));
   });
   if (code == kNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
@@ -620,6 +626,39 @@ TEST_F(PosixFilesTest, AFileOfFiveGibibytesIsMeasuredPositionedAndRead) {
   EXPECT_TRUE(AtEndOfFile(in));
   EXPECT_EQ(FilePosition(in), kHoles + 4);
 }
+
+// A name or a component longer than the system takes.
+TEST_F(PosixFilesTest, NamesTooLongAre64) {
+  for (const ByteString& name : {ByteString(std::string(300, 'n')),
+                                 ByteString("missing" + std::string(300, 'n') + "/x")}) {
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kInput); }), kBadFileName) << name.view();
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kOutput); }), kBadFileName) << name.view();
+    EXPECT_EQ(CodeOf([&] { ProbeFile(name); }), kBadFileName) << name.view();
+  }
+}
+
+TEST_F(PosixFilesTest, BytesOnlyOtherSystemsForbidAreOrdinaryAndNamesAreTakenAsGiven) {
+  for (const std::string file : {"a\"+,;<=>[]|.txt", "back\\slash", "Mixed.Case.Name.Text", "con",
+                                 "NUL", "prn", "longer than eight.and three"}) {
+    const ByteString name = dir_.Name(file);
+    const FileNumber out = Open(name, FileMode::kOutput);
+    PrintToFile(out, ByteString(file));
+    CloseFile(out);
+    EXPECT_EQ(CurrentErrorCode(), 0) << file;
+    EXPECT_EQ(ReadWholeFile(dir_.path() / file), ByteString(file));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "mixed.case.name.text"));
+}
+
+
+TEST_F(PosixFilesTest, NamesThatOnlyLookLikeDevicesAreFilesHere) {
+  std::filesystem::current_path(dir_.path());
+  for (const std::string name : {"KYBD", "SCRN", "CONS", "LPT1", "KYBDX", "LPT4:", "COM3:"}) {
+    EXPECT_EQ(CodeOf([&] { CloseFile(Open(ByteString(name), FileMode::kOutput)); }), 0) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
+  }
+}
+
 
 // The same file under every spelling: the name itself, ./ in front, a hard link, a symbolic link.
 TEST_F(PosixFilesTest, SameFileRuleHoldsForEverySpellingOfTheFile) {
