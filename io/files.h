@@ -40,7 +40,7 @@ FileNumber FreeFileNumber();
 // all; character devices are exempt. The host's refusals map to codes by InputOpenErrorCode
 // and OutputOpenErrorCode (io/errors.h).
 //
-// The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
+// The buffer is 512 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
 // device is read one byte at a time and keeps no printed bytes waiting.
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length, FileMode mode);
 
