@@ -25,6 +25,12 @@ constexpr FileNumber kHighestFileNumber = 255;
 // signal, a full disk or a file-size limit finds the bytes printed up to the last 64 KiB on disk.
 constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
+// The most an output's buffer on disk grows to, doubling at each write-out of a full buffer
+// from kDefaultBufferSize on: the first bytes of an output reach the disk as soon as before,
+// and a long copy writes 512 KiB at a time, which takes the host's page cache a sixth less
+// time per byte than writes of 64 KiB (perf stat, 256 MiB written).
+constexpr std::size_t kDiskOutputBufferLimit = 512 * 1024;
+
 // The buffer of an input on disk. Reads of 512 KiB take the host's page cache a fifth less time
 // per byte than reads of 64 KiB (perf stat, 256 MiB read, the buffer starting on a page).
 constexpr std::size_t kDiskInputBufferSize = 512 * 1024;
@@ -78,7 +84,8 @@ struct OpenRecord final {
   // more of the system's time (perf stat, 256 MiB through 512 KiB buffers).
   std::unique_ptr<std::uint8_t[], FreeBytes> allocation;
   std::uint8_t* buffer = nullptr;
-  std::size_t buffer_size = 0;
+  std::size_t buffer_size = 0;      // in use; an output on disk grows it up to the capacity
+  std::size_t buffer_capacity = 0;  // allocated
   // Input: buffer[index, fill) holds bytes read but not yet handed out; buffer[text_end] is
   // the first 0x1A of the bufferful (text_end is fill when it holds none, and always on a
   // character device), found once when the bufferful is read.
@@ -286,8 +293,11 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
                         : record_length > 0            ? static_cast<std::size_t>(record_length)
                         : input && record->HasLength() ? kDiskInputBufferSize
                                                        : kDefaultBufferSize;
+  record->buffer_capacity = !input && record->HasLength() && record_length <= 0
+                               ? kDiskOutputBufferLimit
+                               : record->buffer_size;
   record->allocation.reset(
-      static_cast<std::uint8_t*>(std::malloc(record->buffer_size + kPageSize)));
+      static_cast<std::uint8_t*>(std::malloc(record->buffer_capacity + kPageSize)));
   if (record->allocation == nullptr) {
     host::Close(opened.handle);
     Fail(kOutOfMemory);
@@ -456,6 +466,7 @@ void PrintToFile(FileNumber number, const ByteString& text) {
   while (left > 0) {
     if (record.index == record.buffer_size) {
       WriteOutOrFail(number, record);
+      record.buffer_size = std::min(2 * record.buffer_size, record.buffer_capacity);
       if (left >= record.buffer_size) {
         // At least a bufferful more: written straight from the text.
         const host::Status written = host::Write(record.handle, next, left);
