@@ -20,20 +20,19 @@ namespace {
 
 constexpr FileNumber kHighestFileNumber = 255;
 
-// The buffer of an output, a pipe or a FIFO. A character device is read one byte at a time.
-// An output's buffer is also how far its bytes run ahead of the disk: a run that ends on a
-// signal, a full disk or a file-size limit finds the bytes printed up to the last 64 KiB on disk.
+// The buffer of a file, a pipe or a FIFO at its open. A character device is read one byte at a
+// time. An output's buffer is also how far its bytes run ahead of the disk: a run that ends on
+// a signal, a full disk or a file-size limit finds the bytes printed before the last bufferful
+// on disk.
 constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
-// The most an output's buffer on disk grows to, doubling at each write-out of a full buffer
-// from kDefaultBufferSize on: the first bytes of an output reach the disk as soon as before,
-// and a long copy writes 512 KiB at a time, which takes the host's page cache a sixth less
-// time per byte than writes of 64 KiB (perf stat, 256 MiB written).
-constexpr std::size_t kDiskOutputBufferLimit = 512 * 1024;
-
-// The buffer of an input on disk. Reads of 512 KiB take the host's page cache a fifth less time
-// per byte than reads of 64 KiB (perf stat, 256 MiB read, the buffer starting on a page).
-constexpr std::size_t kDiskInputBufferSize = 512 * 1024;
+// The buffer of a file on disk doubles each time a full bufferful has gone through it (read in
+// whole, or written out whole), up to this size. A short file costs no more than with the 64 KiB
+// buffer (no mapping of memory of its own, a page or two touched), and the start of an output
+// reaches the disk as soon as before; a long copy reads and writes 512 KiB at a time, which takes
+// the host's page cache about a fifth less time per byte than 64 KiB (perf stat, 256 MiB copied).
+// The two buffers of a copy keep its peak resident memory near 3 MiB; 1 MiB took it past 4 MiB.
+constexpr std::size_t kDiskBufferLimit = 512 * 1024;
 
 // The unit of the host's page cache; a buffer starts at the beginning of one.
 constexpr std::size_t kPageSize = 4096;
@@ -84,8 +83,8 @@ struct OpenRecord final {
   // more of the system's time (perf stat, 256 MiB through 512 KiB buffers).
   std::unique_ptr<std::uint8_t[], FreeBytes> allocation;
   std::uint8_t* buffer = nullptr;
-  std::size_t buffer_size = 0;      // in use; an output on disk grows it up to the capacity
-  std::size_t buffer_capacity = 0;  // allocated
+  std::size_t buffer_size = 0;
+  std::size_t buffer_limit = 0;  // the size the buffer may grow to
   // Input: buffer[index, fill) holds bytes read but not yet handed out; buffer[text_end] is
   // the first 0x1A of the bufferful (text_end is fill when it holds none, and always on a
   // character device), found once when the bufferful is read.
@@ -177,6 +176,27 @@ void Drop(FileNumber number) {
   Fail(error.code);
 }
 
+// Gives `record` an empty buffer of `size` bytes that starts on a page. False, with the buffer
+// as it was, when there is no memory for it.
+bool Allocate(OpenRecord& record, std::size_t size) {
+  std::unique_ptr<std::uint8_t[], FreeBytes> allocation(
+      static_cast<std::uint8_t*>(std::malloc(size + kPageSize)));
+  if (allocation == nullptr) return false;
+  const auto address = reinterpret_cast<std::uintptr_t>(allocation.get());
+  record.buffer = allocation.get() + (kPageSize - address % kPageSize);
+  record.allocation = std::move(allocation);
+  record.buffer_size = size;
+  return true;
+}
+
+// Doubles an empty buffer that a full bufferful has just gone through, up to its limit. Without
+// the memory for it the buffer stays as it is.
+void Grow(OpenRecord& record) {
+  if (record.buffer_size < record.buffer_limit) {
+    Allocate(record, std::min(2 * record.buffer_size, record.buffer_limit));
+  }
+}
+
 // Writes out an output's waiting bytes, cutting the file first if that is still pending. The
 // waiting bytes are gone also when the write fails.
 host::Status WriteOut(OpenRecord& record) {
@@ -200,6 +220,7 @@ void WriteOutOrFail(FileNumber number, OpenRecord& record) {
 
 // Reads the next bufferful into an input's used-up buffer. False at the end of the input.
 bool Refill(OpenRecord& record) {
+  if (record.fill == record.buffer_size) Grow(record);
   const host::CountResult read = host::Read(record.handle, record.buffer, record.buffer_size);
   if (!read.ok) Fail(ReadErrorCode(read.failure, record.IsCharacterDevice()));
   record.host_bytes += read.count;
@@ -289,21 +310,15 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   record->handle = opened.handle;
   record->type = opened.info.type;
   record->identity = opened.info.identity;
-  record->buffer_size = record->IsCharacterDevice()    ? 1
-                        : record_length > 0            ? static_cast<std::size_t>(record_length)
-                        : input && record->HasLength() ? kDiskInputBufferSize
-                                                       : kDefaultBufferSize;
-  record->buffer_capacity = !input && record->HasLength() && record_length <= 0
-                               ? kDiskOutputBufferLimit
-                               : record->buffer_size;
-  record->allocation.reset(
-      static_cast<std::uint8_t*>(std::malloc(record->buffer_capacity + kPageSize)));
-  if (record->allocation == nullptr) {
+  record->buffer_size = record->IsCharacterDevice() ? 1
+                        : record_length > 0         ? static_cast<std::size_t>(record_length)
+                                                    : kDefaultBufferSize;
+  record->buffer_limit =
+      record->HasLength() && record_length <= 0 ? kDiskBufferLimit : record->buffer_size;
+  if (!Allocate(*record, record->buffer_size)) {
     host::Close(opened.handle);
     Fail(kOutOfMemory);
   }
-  const auto address = reinterpret_cast<std::uintptr_t>(record->allocation.get());
-  record->buffer = record->allocation.get() + (kPageSize - address % kPageSize);
   record->cut_pending = !input && record->type == host::FileType::kRegular;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
 }
@@ -466,7 +481,7 @@ void PrintToFile(FileNumber number, const ByteString& text) {
   while (left > 0) {
     if (record.index == record.buffer_size) {
       WriteOutOrFail(number, record);
-      record.buffer_size = std::min(2 * record.buffer_size, record.buffer_capacity);
+      Grow(record);
       if (left >= record.buffer_size) {
         // At least a bufferful more: written straight from the text.
         const host::Status written = host::Write(record.handle, next, left);
