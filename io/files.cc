@@ -26,13 +26,16 @@ constexpr FileNumber kHighestFileNumber = 255;
 // on disk.
 constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
-// The buffer of a file on disk doubles each time a full bufferful has gone through it (read in
-// whole, or written out whole), up to this size. A short file costs no more than with the 64 KiB
-// buffer (no mapping of memory of its own, a page or two touched), and the start of an output
-// reaches the disk as soon as before; a long copy reads and writes 512 KiB at a time, which takes
-// the host's page cache about a fifth less time per byte than 64 KiB (perf stat, 256 MiB copied).
-// The two buffers of a copy keep its peak resident memory near 3 MiB; 1 MiB took it past 4 MiB.
+// The buffer of a file on disk grows to this size once kGrowAfter bytes have gone through it
+// (read in, or written out, in full bufferfuls). A long copy then reads and writes 512 KiB at a
+// time, which takes the host's page cache about a fifth less time per byte than 64 KiB (perf
+// stat, 256 MiB copied). A file up to a few MiB keeps the 64 KiB buffer: the pages of a new
+// buffer are each a fault when first touched, which made a copy of 1 MiB through growing
+// buffers a third slower (perf stat, 130 against 590 page faults). An output's start reaches
+// the disk as soon as before. The two buffers of a copy keep its peak resident memory near
+// 3 MiB; buffers of 1 MiB took it past 4 MiB.
 constexpr std::size_t kDiskBufferLimit = 512 * 1024;
+constexpr std::int64_t kGrowAfter = 4 * 1024 * 1024;
 
 // The unit of the host's page cache; a buffer starts at the beginning of one.
 constexpr std::size_t kPageSize = 4096;
@@ -189,11 +192,11 @@ bool Allocate(OpenRecord& record, std::size_t size) {
   return true;
 }
 
-// Doubles an empty buffer that a full bufferful has just gone through, up to its limit. Without
-// the memory for it the buffer stays as it is.
+// Grows an empty buffer that a full bufferful has just gone through, once the file has moved
+// kGrowAfter bytes. Without the memory for it the buffer stays as it is.
 void Grow(OpenRecord& record) {
-  if (record.buffer_size < record.buffer_limit) {
-    Allocate(record, std::min(2 * record.buffer_size, record.buffer_limit));
+  if (record.buffer_size < record.buffer_limit && record.host_bytes >= kGrowAfter) {
+    Allocate(record, record.buffer_limit);
   }
 }
 
