@@ -124,7 +124,8 @@ def read_tables(build):
     if not os.access(dump, os.X_OK):
         sys.exit(f"missing {dump}: build the project first (cmake --build {build})")
     tables = dict(line.split() for line in subprocess.check_output([dump], text=True).splitlines())
-    return bytes.fromhex(tables["Cp866ToWin1251"]), bytes.fromhex(tables["Win1251ToCp866"])
+    return (bytes.fromhex(tables["Cp866ToWin1251"]), bytes.fromhex(tables["Win1251ToCp866"]),
+            tables["kernel"])
 
 
 def translate_file(src, dst, table):
@@ -226,7 +227,7 @@ def main():
     as_root = os.geteuid() == 0
     notes = []
 
-    to_win1251, to_cp866 = read_tables(build)
+    to_win1251, to_cp866, kernel = read_tables(build)
     programs = {name: os.path.join(build, name, name) for name in ("fenwold", "marrish")}
     for name, path in list(programs.items()):
         if not os.access(path, os.X_OK):
@@ -321,9 +322,9 @@ def main():
                 peak[command.name] = command.peak_kib(tools["/usr/bin/time"], work)
 
         print()
-        print(f"machine: {cpu_model()}, {len(os.sched_getaffinity(0))} cores (nproc); input "
-              f"{size // MIB} MiB; median over {pairs} pairs of time / time of dd bs=64K on the "
-              "same input")
+        print(f"machine: {cpu_model()}, {len(os.sched_getaffinity(0))} cores (nproc); lookup "
+              f"kernel {kernel}; input {size // MIB} MiB; median over {pairs} pairs of time / "
+              "time of dd bs=64K on the same input")
         floor_all = [t for name in floors for t in floors[name]]
         print(f"{'command':56} {'ratio':>7} {'min':>6} {'max':>6} {'peak RSS':>10}  output")
         print(f"{'dd bs=64K (the floor)':56} {1:7.2f} {'':>6} {'':>6} "
