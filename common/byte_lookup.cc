@@ -4,9 +4,6 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#if defined(__GLIBC__)
-#include <sys/platform/x86.h>
-#endif
 #elif defined(__aarch64__)
 #include <arm_neon.h>
 #endif
@@ -197,23 +194,16 @@ void LookupNeon(ByteMap map, std::span<std::uint8_t> bytes) {
 
 #endif  // defined(__x86_64__), defined(__aarch64__)
 
-#if defined(__x86_64__) && defined(__GLIBC__)
-// glibc has asked the processor (and the operating system's saved state) once at its start, and
-// its answers cost nothing here. The compiler's own test runs a dozen cpuid instructions at
-// every start, each a trap to the hypervisor on a virtual machine: about 1.5% of a run that
-// converts a 4 KiB file (perf record of 300 runs).
-#define PROCESSOR_HAS(glibc_name, compiler_name) CPU_FEATURE_ACTIVE(glibc_name)
-#elif defined(__x86_64__)
-#define PROCESSOR_HAS(glibc_name, compiler_name) (__builtin_cpu_supports(compiler_name) != 0)
-#endif
-
 constexpr LookupKernel kKernels[] = {
     {"plain", [] { return true; }, LookupPlain},
 #if defined(__x86_64__)
-    {"ssse3", [] { return PROCESSOR_HAS(SSSE3, "ssse3"); }, LookupSsse3},
-    {"avx2", [] { return PROCESSOR_HAS(AVX2, "avx2"); }, LookupAvx2},
+    {"ssse3", [] { return __builtin_cpu_supports("ssse3") != 0; }, LookupSsse3},
+    {"avx2", [] { return __builtin_cpu_supports("avx2") != 0; }, LookupAvx2},
     {"avx512vbmi",
-     [] { return PROCESSOR_HAS(AVX512BW, "avx512bw") && PROCESSOR_HAS(AVX512_VBMI, "avx512vbmi"); },
+     [] {
+       return __builtin_cpu_supports("avx512bw") != 0 &&
+              __builtin_cpu_supports("avx512vbmi") != 0;
+     },
      LookupAvx512Vbmi},
 #elif defined(__aarch64__)
     {"neon", [] { return true; }, LookupNeon},
@@ -221,7 +211,7 @@ constexpr LookupKernel kKernels[] = {
 };
 
 decltype(LookupKernel::run) BestKernel() {
-#if defined(__x86_64__) && !defined(__GLIBC__)
+#if defined(__x86_64__)
   __builtin_cpu_init();
 #endif
   decltype(LookupKernel::run) best = LookupPlain;
