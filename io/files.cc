@@ -31,7 +31,7 @@ constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 // time, which takes the host's page cache about a fifth less time per byte than 64 KiB (perf
 // stat, 256 MiB copied). A file up to a few MiB keeps the 64 KiB buffer: the pages of a new
 // buffer are each a fault when first touched, which made a copy of 1 MiB through growing
-// buffers a third slower (perf stat, 130 against 590 page faults). An output's start reaches
+// buffers about 40% slower (perf stat, 130 against 590 page faults). An output's start reaches
 // the disk as soon as before. The two buffers of a copy keep its peak resident memory near
 // 3 MiB; buffers of 1 MiB took it past 4 MiB.
 constexpr std::size_t kDiskBufferLimit = 512 * 1024;
