@@ -33,8 +33,9 @@ constexpr std::array<FailureRow, 8> kInputOpenCodes = {{
     {HostFailure::kIo, kDeviceIoError},
 }};
 
-// Opening or creating for output; every other failure is 67.
-constexpr std::array<FailureRow, 9> kOutputOpenCodes = {{
+// Opening or creating for output; every other failure is 67. A device that is not there and a
+// device that fails give the codes they give an input, not "Too many files".
+constexpr std::array<FailureRow, 11> kOutputOpenCodes = {{
     {HostFailure::kNotFound, kPathNotFound},  // a link into a missing folder
     {HostFailure::kPathNotFound, kPathNotFound},
     {HostFailure::kAccessDenied, kPathFileAccessError},
@@ -44,6 +45,8 @@ constexpr std::array<FailureRow, 9> kOutputOpenCodes = {{
     {HostFailure::kNoSpace, kTooManyFiles},
     {HostFailure::kTooManyFiles, kTooManyFiles},
     {HostFailure::kNameTooLong, kBadFileName},
+    {HostFailure::kNoDevice, kDeviceUnavailable},
+    {HostFailure::kIo, kDeviceIoError},
 }};
 
 // Reading a file that is not a character device; every other failure is 75.

@@ -15,9 +15,17 @@ namespace {
 int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
 
 // The failure of a call on `name` that set errno: a missing name in a missing directory is a
-// missing path.
+// missing path, and a socket, which open(2) refuses as a device that is not there (ENXIO), is a
+// file that cannot be opened.
 HostFailure FailureOfName(const std::string& name, int error_number) {
   const HostFailure failure = FailureOfErrno(error_number);
+  if (failure == HostFailure::kNoDevice) {
+    struct stat status;
+    if (::stat(name.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+      return HostFailure::kAccessDenied;
+    }
+    return failure;
+  }
   if (failure != HostFailure::kNotFound) return failure;
   const std::size_t slash = name.rfind('/');
   const std::string directory = slash == std::string::npos ? "."

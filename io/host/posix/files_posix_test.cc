@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -375,13 +376,25 @@ TEST_F(PosixFilesTest, AnyOtherWriteFailureIs75) {
   EXPECT_EQ(code, kPathFileAccessError);
 }
 
-TEST_F(PosixFilesTest, AnOpenSocketNameIsADeviceThatIsNotThere) {
+// A socket exists but cannot be opened as a file (ENXIO): an access error either way, never
+// "Too many files". A device node whose device is not there (no driver for its number, ENXIO
+// too) is an unavailable device either way.
+TEST_F(PosixFilesTest, ASocketIsAnAccessErrorAndAMissingDeviceIsUnavailable) {
   const std::filesystem::path socket = dir_.path() / "socket";
   ASSERT_EQ(::mknod(socket.c_str(), S_IFSOCK | 0600, 0), 0);
-  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kInput); }), kDeviceUnavailable);  // ENXIO
-  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kOutput); }), kTooManyFiles);  // any other
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kInput); }), kPathFileAccessError);
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kOutput); }), kPathFileAccessError);
   EXPECT_EQ(CodeOf([&] { ProbeFile(NameOf(socket)); }), 0);
   EXPECT_EQ(CodeOf([&] { ProbeFile(ByteString("/dev/null")); }), 0);
+  EXPECT_EQ(FreeFileNumber(), 1);
+
+  // Major 240 is kept for local use: no driver of this kernel has it.
+  const std::filesystem::path device = dir_.path() / "device";
+  if (::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(240, 7)) != 0) {
+    GTEST_SKIP() << "device nodes cannot be made here";
+  }
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(device), FileMode::kInput); }), kDeviceUnavailable);
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(device), FileMode::kOutput); }), kDeviceUnavailable);
   EXPECT_EQ(FreeFileNumber(), 1);
 }
 
