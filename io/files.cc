@@ -243,25 +243,25 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   const host::OpenResult existing = host::Probe(name);
   if (existing.ok && ClashesWithOpenFile(existing.info, mode)) Fail(kFileAlreadyOpen);
 
+  // The record and its buffer are made before the host opens the file, so that no memory (7)
+  // leaves no new, empty output behind. The type is known only once the file is open: a
+  // character device gets the same buffer and uses one byte of it.
+  auto record = std::make_unique<OpenRecord>();
+  const std::size_t buffer_size =
+      record_length > 0 ? static_cast<std::size_t>(record_length) : kDefaultBufferSize;
+  record->buffer.reset(static_cast<std::uint8_t*>(std::malloc(buffer_size)));
+  if (record->buffer == nullptr) Fail(kOutOfMemory);
+
   const bool input = mode == FileMode::kInput;
   const host::OpenResult opened = input ? host::OpenForInput(name) : host::OpenForOutput(name);
   if (!opened.ok) {
     Fail(input ? InputOpenErrorCode(opened.failure) : OutputOpenErrorCode(opened.failure));
   }
-
-  auto record = std::make_unique<OpenRecord>();
   record->mode = mode;
   record->handle = opened.handle;
   record->type = opened.info.type;
   record->identity = opened.info.identity;
-  record->buffer_size = record->IsCharacterDevice() ? 1
-                        : record_length > 0         ? static_cast<std::size_t>(record_length)
-                                                    : kDefaultBufferSize;
-  record->buffer.reset(static_cast<std::uint8_t*>(std::malloc(record->buffer_size)));
-  if (record->buffer == nullptr) {
-    host::Close(opened.handle);
-    Fail(kOutOfMemory);
-  }
+  record->buffer_size = record->IsCharacterDevice() ? 1 : buffer_size;
   record->cut_pending = !input && record->type == host::FileType::kRegular;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
 }

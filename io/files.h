@@ -41,7 +41,8 @@ FileNumber FreeFileNumber();
 // and OutputOpenErrorCode (io/errors.h).
 //
 // The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
-// device is read one byte at a time and keeps no printed bytes waiting.
+// device is read one byte at a time and keeps no printed bytes waiting. No memory for the
+// record or its buffer fails with 7 before the host is asked, so that no new file is made.
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length, FileMode mode);
 
 // The length in bytes, 0x1A bytes and what follows them included (of an output: after its
