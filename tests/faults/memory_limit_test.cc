@@ -64,6 +64,10 @@ TEST(ExhaustedMemory, EveryLimitEndsInAReportOrSuccess) {
     }
     if (code == 1) {
       EXPECT_TRUE(out.ends_with(Lines({"Error 7: Out of memory", ""}))) << out;
+      // An open that ran out of memory made no file: no new, empty output is left behind.
+      if (out.find("Can't open ") != std::string::npos) {
+        EXPECT_FALSE(std::filesystem::exists(dir / "out")) << out;
+      }
     } else {
       EXPECT_EQ(code, 255) << out;
       EXPECT_NE(out.find("Out of memory in module "), std::string::npos) << out;
