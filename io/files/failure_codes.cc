@@ -22,7 +22,7 @@ constexpr ErrorCode CodeOf(const std::array<FailureRow, kRows>& rows, HostFailur
 }
 
 // Opening for input; every other failure is 53.
-constexpr std::array<FailureRow, 8> kInputOpenCodes = {{
+constexpr std::array<FailureRow, 9> kInputOpenCodes = {{
     {HostFailure::kNotFound, kFileNotFound},
     {HostFailure::kPathNotFound, kPathNotFound},
     {HostFailure::kAccessDenied, kPathFileAccessError},
@@ -31,11 +31,12 @@ constexpr std::array<FailureRow, 8> kInputOpenCodes = {{
     {HostFailure::kNameTooLong, kBadFileName},
     {HostFailure::kNoDevice, kDeviceUnavailable},
     {HostFailure::kIo, kDeviceIoError},
+    {HostFailure::kLocked, kPermissionDenied},
 }};
 
 // Opening or creating for output; every other failure is 67. A device that is not there and a
 // device that fails give the codes they give an input, not "Too many files".
-constexpr std::array<FailureRow, 11> kOutputOpenCodes = {{
+constexpr std::array<FailureRow, 12> kOutputOpenCodes = {{
     {HostFailure::kNotFound, kPathNotFound},  // a link into a missing folder
     {HostFailure::kPathNotFound, kPathNotFound},
     {HostFailure::kAccessDenied, kPathFileAccessError},
@@ -47,6 +48,7 @@ constexpr std::array<FailureRow, 11> kOutputOpenCodes = {{
     {HostFailure::kNameTooLong, kBadFileName},
     {HostFailure::kNoDevice, kDeviceUnavailable},
     {HostFailure::kIo, kDeviceIoError},
+    {HostFailure::kLocked, kPermissionDenied},
 }};
 
 // Reading a file that is not a character device; every other failure is 75.

@@ -12,13 +12,13 @@ using host::HostFailure;
 
 // The error code of a failed open for input (also of ProbeFile): not found 53, path not found
 // 76, no access or a directory 75, too many files 67, a name too long 64, no device 68, the
-// device failed 57, any other 53.
+// device failed 57, held by another run 70 (a sharing violation), any other 53.
 ErrorCode InputOpenErrorCode(HostFailure failure);
 
 // The error code of a failed open or create for output: not found (through a link into a
 // missing folder) or path not found 76, no access or a directory 75, read-only or a running
-// program 70, no space (at the create) or too many files 67, a name too long 64, no device 68,
-// the device failed 57, any other 67.
+// program 70, held by another run 70 (a sharing violation), no space (at the create) or too many
+// files 67, a name too long 64, no device 68, the device failed 57, any other 67.
 ErrorCode OutputOpenErrorCode(HostFailure failure);
 
 // The error code of a failed read: the device failed 57, any other 75; on a character device

@@ -32,6 +32,7 @@ TEST(HostFailureCodesTest, EachKindMapsToItsCodePerOperation) {
       {HostFailure::kFileTooBig, 53, 67, 75, {61, true}},
       {HostFailure::kBrokenPipe, 53, 67, 75, {57, false}},
       {HostFailure::kShortWrite, 53, 67, 75, {61, true}},
+      {HostFailure::kLocked, 70, 70, 75, {75, false}},
       {HostFailure::kOther, 53, 67, 75, {75, false}},
   };
   for (const MappingRow& row : rows) {

@@ -27,6 +27,7 @@ enum class HostFailure : std::uint8_t {
   kFileTooBig,    // the file reached the largest size allowed
   kBrokenPipe,    // nothing reads the other end
   kShortWrite,    // a write wrote nothing and gave no reason
+  kLocked,        // another run (or program) holds the file for itself: a sharing violation
   kOther,
 };
 
@@ -68,7 +69,11 @@ OpenResult Probe(const ByteString& name);
 OpenResult OpenForInput(const ByteString& name);
 
 // Opens a file for writing, creating it when it is missing (with the host's default permissions: on
-// POSIX mode 0666 less the umask). Cuts nothing: an existing file keeps its bytes.
+// POSIX mode 0666 less the umask). Cuts nothing: an existing file keeps its bytes. A disk file is
+// held for this run alone until its handle is closed: while it is held, another run's open of it
+// for writing fails with kLocked (and leaves it as it is); reading it stays possible for
+// everyone. (On POSIX an exclusive flock(2), which binds the runs of these programs; on Windows
+// the share mode.)
 OpenResult OpenForOutput(const ByteString& name);
 
 struct CountResult {

@@ -1,5 +1,7 @@
-// The file services on POSIX: open(2), fstat(2), read(2), write(2), ftruncate(2) and close(2).
+// The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), ftruncate(2) and
+// close(2).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,7 +96,23 @@ OpenResult Probe(const ByteString& name) {
 
 OpenResult OpenForInput(const ByteString& name) { return Open(name, O_RDONLY); }
 
-OpenResult OpenForOutput(const ByteString& name) { return Open(name, O_WRONLY | O_CREAT); }
+OpenResult OpenForOutput(const ByteString& name) {
+  OpenResult result = Open(name, O_WRONLY | O_CREAT);
+  if (!result.ok || result.info.type != FileType::kRegular) return result;
+  // An exclusive flock, not a record lock: it belongs to this open file, goes with its close on
+  // every way out (death by a signal too), and on Linux reaches NFS as well. Only a lock that
+  // another holds refuses the open; a file system without locks (ENOLCK, EINVAL) is written
+  // unlocked, as before.
+  int locked;
+  do {
+    locked = ::flock(Descriptor(result.handle), LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno == EWOULDBLOCK) {
+    ::close(Descriptor(result.handle));
+    return {.failure = HostFailure::kLocked};
+  }
+  return result;
+}
 
 CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {
   ssize_t count;

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,49 @@ TEST_F(PosixFilesTest, AFifoOutputIsNeverCutAndGetsTheBytesPrinted) {
   got.resize(1000);
   EXPECT_EQ(ByteString(got), text);
   ::close(reader);
+}
+
+// An output is held for its run alone while it is open: another process's open of it for
+// output is refused with 70 and leaves it as it was; reading it stays possible; once the first
+// run closes it, the other can write it. A character device is no one's to hold.
+TEST_F(PosixFilesTest, AnOpenOutputIsHeldAgainstOtherRunsButStaysReadable) {
+  const std::filesystem::path path = dir_.path() / "held";
+  const FileNumber out = Open(NameOf(path), FileMode::kOutput);
+  PrintToFile(out, ByteString("first run"));
+  FileLength(out);  // the bytes written out, so that a reader sees them
+  const auto in_another_run = [&](const std::function<int()>& body) {
+    return RunInChild([&] {
+      CloseAllFiles();  // the child's copies of this run's files: not the other run's
+      return body();
+    });
+  };
+  EXPECT_EQ(in_another_run([&] {
+              return CodeOf([&] { Open(NameOf(path), FileMode::kOutput); });
+            }),
+            kPermissionDenied);
+  EXPECT_EQ(in_another_run([&] {
+              ContinueOnError guard;
+              ByteString read;
+              guard([&] { ReadBytes(9, Open(NameOf(path), FileMode::kInput), read); });
+              return CurrentErrorCode() == 0 && read == ByteString("first run") ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(CodeOf([&] { Open(ByteString("/dev/null"), FileMode::kOutput); }), 0);
+  EXPECT_EQ(in_another_run([&] {
+              return CodeOf([&] { Open(ByteString("/dev/null"), FileMode::kOutput); });
+            }),
+            0);
+  CloseAllFiles();
+  EXPECT_EQ(ReadWholeFile(path), ByteString("first run"));
+  EXPECT_EQ(in_another_run([&] {
+              return CodeOf([&] {
+                const FileNumber second = Open(NameOf(path), FileMode::kOutput);
+                PrintToFile(second, ByteString("second"));
+                CloseFile(second);
+              });
+            }),
+            0);
+  EXPECT_EQ(ReadWholeFile(path), ByteString("second"));
 }
 
 TEST_F(PosixFilesTest, AWriteToAPipeNothingReadsFailsWith57) {
