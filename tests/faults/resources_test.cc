@@ -274,6 +274,46 @@ TEST(Resources, TheOutputsReaderGoesAwayDuringTheCopy) {
       << pane.Screen();
 }
 
+// Two runs writing the same output at once: the first (reading a FIFO that the test feeds)
+// holds its output until it ends; the second, on a terminal where y answers its replace
+// prompt, is refused when it opens the output, with 70, and changes nothing; a third run reads
+// the held output as its input meanwhile. The first run's output is its own input converted,
+// with nothing of the second's in it.
+TEST(Resources, ASecondRunWritingTheSameOutputIsRefused) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "feed").c_str(), 0600), 0);
+  WriteFile(dir / "other", e2e::SampleBytes(5000));
+  Child first({e2e::FenwoldPath(), "feed", "out"}, {.cwd = dir.path()});
+  const int feed = OpenFifoForWriting(dir / "feed");
+  ASSERT_GE(feed, 0);
+  const std::string sent = e2e::SampleBytes(200000);
+  ASSERT_TRUE(WriteAll(feed, std::string_view(sent).substr(0, 100000)));
+  ASSERT_TRUE(WaitForSize(dir / "out", 1));
+  ASSERT_TRUE(first.WaitUntilBlockedIn(SYS_read));
+
+  {
+    Terminal second(dir.path(), e2e::Exec({e2e::FenwoldPath(), "other", "out"}));
+    ASSERT_TRUE(second.WaitForScreen("Replace? [Y/N]")) << second.Screen();
+    ASSERT_TRUE(e2e::AnswerOnScreen(second, "y")) << second.Screen();
+    EXPECT_EQ(second.WaitForExit(), 1);
+    EXPECT_NE(second.Screen().find("Can't open output file!\nError 70: Permission denied"),
+              std::string::npos)
+        << second.Screen();
+  }
+  const e2e::RunResult third = RunCommand({e2e::FenwoldPath(), "out", "copy"}, {.cwd = dir.path()});
+  EXPECT_EQ(third.status, 0) << third.out;
+  EXPECT_TRUE(third.out.ends_with(Lines({"Success!", ""}))) << third.out;
+
+  ASSERT_TRUE(WriteAll(feed, std::string_view(sent).substr(100000)));
+  close(feed);
+  const int status = first.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(first.out(),
+            Banner("Lintaro") + Lines({"InFile:  FEED", "OutFile: OUT", "", "Success!", ""}));
+  EXPECT_EQ(ReadFile(dir / "out"), e2e::ToWin1251(sent));
+}
+
 // The output's folder removed while the program waits for more input (a FIFO): the open output
 // is written to its end, and the run ends normally.
 TEST(Resources, TheOutputsFolderRemovedDuringTheCopy) {
