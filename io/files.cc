@@ -130,9 +130,16 @@ Target TargetOf(const ByteString& name) {
 }
 
 // The same-file rule: an input may share its file with other inputs only, an output with
-// nothing. Character devices are not files in this sense.
+// nothing. Character devices are not files in this sense. The console's standard output is a
+// file open for output too: console text written into the file that the run reads or writes
+// would land among its bytes.
 bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
   if (info.type == host::FileType::kCharacterDevice) return false;
+  const host::OpenResult console_output = host::ProbeStandardOutput();
+  if (console_output.ok && console_output.info.type != host::FileType::kCharacterDevice &&
+      console_output.info.identity == info.identity) {
+    return true;
+  }
   for (const std::unique_ptr<OpenRecord>& record : open_files) {
     if (record == nullptr || record->target != Target::kHostFile) continue;
     if (record->IsCharacterDevice() || record->identity != info.identity) continue;

@@ -37,7 +37,8 @@ FileNumber FreeFileNumber();
 // or below other than kDefaultRecordLength: 5; KYBD: for output, SCRN: or CONS: for input: 54.
 // Same-file rule, by the file's identity (links and other spellings of a name are the same
 // file): an input fails with 55 if the file is open for output, an output if it is open at
-// all; character devices are exempt. The host's refusals map to codes by InputOpenErrorCode
+// all; the console's standard output counts as a file open for output; character devices are
+// exempt. The host's refusals map to codes by InputOpenErrorCode
 // and OutputOpenErrorCode (io/errors.h).
 //
 // The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character

@@ -65,6 +65,10 @@ struct OpenResult {
 // What `name` denotes, without opening it (so never blocking): handle is not set.
 OpenResult Probe(const ByteString& name);
 
+// What the process's standard output (where the console writes) is, without opening anything:
+// handle is not set. Not ok when there is none (closed).
+OpenResult ProbeStandardOutput();
+
 // Opens an existing file for reading.
 OpenResult OpenForInput(const ByteString& name);
 

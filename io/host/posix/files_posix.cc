@@ -94,6 +94,12 @@ OpenResult Probe(const ByteString& name) {
   return Described(status);
 }
 
+OpenResult ProbeStandardOutput() {
+  struct stat status;
+  if (::fstat(STDOUT_FILENO, &status) != 0) return {.failure = FailureOfErrno(errno)};
+  return Described(status);
+}
+
 OpenResult OpenForInput(const ByteString& name) { return Open(name, O_RDONLY); }
 
 OpenResult OpenForOutput(const ByteString& name) {
