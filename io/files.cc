@@ -264,6 +264,13 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   if (!opened.ok) {
     Fail(input ? InputOpenErrorCode(opened.failure) : OutputOpenErrorCode(opened.failure));
   }
+  if (input && opened.info.console) {
+    // The run's own terminal is the console's: its keys are the prompt's, typed in the user's
+    // charset rather than in a code page, and no key would end a file read from it. Refused as
+    // the console device (CONS:) is for input.
+    host::Close(opened.handle);
+    Fail(kBadFileMode);
+  }
   record->mode = mode;
   record->handle = opened.handle;
   record->type = opened.info.type;

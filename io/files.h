@@ -34,7 +34,9 @@ FileNumber FreeFileNumber();
 //
 // Checks, in this order: a number outside 0 to 255: 52; an empty name: 52; a file name holding
 // a byte below 0x20, '*' or '?': 64; number 0: 52; a number in use: 55; a record length of 0
-// or below other than kDefaultRecordLength: 5; KYBD: for output, SCRN: or CONS: for input: 54.
+// or below other than kDefaultRecordLength: 5; KYBD: for output, SCRN: or CONS: for input: 54;
+// the run's own terminal (the console's keyboard and screen, such as /dev/tty) for input: 54,
+// after the host has opened and closed it.
 // Same-file rule, by the file's identity (links and other spellings of a name are the same
 // file): an input fails with 55 if the file is open for output, an output if it is open at
 // all; the console's standard output counts as a file open for output; character devices are

@@ -52,6 +52,10 @@ struct FileIdentity {
 struct FileInfo {
   FileType type = FileType::kRegular;
   FileIdentity identity{};
+  // Set by the opens only (a probe cannot tell): the file is the terminal or console of the run
+  // itself, the user's keyboard and screen (on POSIX the controlling terminal, or the terminal
+  // of standard input or output), not another character device.
+  bool console = false;
 };
 
 // A directory is a failure (kIsDirectory) of every call that takes a name.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +61,22 @@ OpenResult Described(const struct stat& status) {
   return result;
 }
 
+// Whether the open `descriptor`, whose status is `status`, is the run's own terminal: the
+// controlling terminal (also as /dev/tty), or the terminal of standard input or output.
+bool IsConsoleTerminal(int descriptor, const struct stat& status) {
+  if (!S_ISCHR(status.st_mode) || ::isatty(descriptor) != 1) return false;
+  const pid_t session = ::getsid(0);
+  if (session >= 0 && ::tcgetsid(descriptor) == session) return true;
+  for (const int standard : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat other;
+    if (::isatty(standard) == 1 && ::fstat(standard, &other) == 0 &&
+        other.st_rdev == status.st_rdev) {
+      return true;
+    }
+  }
+  return false;
+}
+
 OpenResult Open(const ByteString& name, int flags) {
   const std::string path(name.view());
   int descriptor;
@@ -80,6 +97,7 @@ OpenResult Open(const ByteString& name, int flags) {
     return result;
   }
   result.handle = static_cast<FileHandle>(descriptor);
+  result.info.console = IsConsoleTerminal(descriptor, status);
   return result;
 }
 

@@ -261,6 +261,37 @@ TEST_F(PosixFilesTest, ATerminalInputPassesEndOfTextBytesAndEndsWhenItIsHungUp) 
   EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), kInputPastEndOfFile);
 }
 
+// The run's own terminal as the input file is refused with 54, under every name: its
+// controlling terminal by its own name and as /dev/tty, and the terminal of standard input
+// (as /dev/stdin). Writing to it stays allowed; another terminal can be read (above).
+TEST_F(PosixFilesTest, TheRunsOwnTerminalIsRefusedAsInput) {
+  Terminal terminal;
+  if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal can be made here";
+  const std::string name(terminal.name().view());
+  // In a session of its own, where the terminal becomes the controlling one.
+  const int own = RunInChild([&] {
+    if (::setsid() < 0) return kNotAllowed;
+    const int controlling = ::open(name.c_str(), O_RDWR);
+    if (controlling < 0 || ::tcgetsid(controlling) != ::getsid(0)) return kNotAllowed;
+    for (const char* input : {name.c_str(), "/dev/tty"}) {
+      if (CodeOf([&] { Open(ByteString(input), FileMode::kInput); }) != kBadFileMode) return 1;
+    }
+    if (CodeOf([&] { CloseFile(Open(ByteString(name), FileMode::kOutput)); }) != 0) return 2;
+    return FreeFileNumber() == 1 ? 0 : 3;
+  });
+  if (own == kNotAllowed) GTEST_SKIP() << "the terminal cannot become a controlling one here";
+  EXPECT_EQ(own, 0);
+  // As standard input only, in a session with no controlling terminal.
+  EXPECT_EQ(RunInChild([&] {
+              if (::setsid() < 0) return kNotAllowed;
+              const int input = ::open(name.c_str(), O_RDONLY | O_NOCTTY);
+              if (input < 0 || ::dup2(input, STDIN_FILENO) < 0) return kNotAllowed;
+              return static_cast<int>(
+                  CodeOf([&] { Open(ByteString("/dev/stdin"), FileMode::kInput); }));
+            }),
+            kBadFileMode);
+}
+
 TEST_F(PosixFilesTest, AFailedReadOfACharacterDeviceIs57) {
   // The kernel's log refuses a read smaller than its next record (EINVAL), and a character
   // device reads one byte at a time.
