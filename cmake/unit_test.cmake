@@ -9,5 +9,6 @@ function(add_unit_test name)
   if(test_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${test_DEFINITIONS})
   endif()
-  gtest_discover_tests(${name})
+  # Listing the tests starts the program, which under wine can take seconds on a busy machine.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -30,7 +30,8 @@ constexpr std::array<std::uint8_t, 76> kAuthorshipLine = {
 
 void WriteBanner(std::string_view title_word) {
   const io::ProcedureMark here;
-  io::WriteLine(io::ByteString("Korvida - " + std::string(title_word) + " 1.00"));
+  // PROGRAM_VERSION is the project's version, given by the build as a string literal.
+  io::WriteLine(io::ByteString("Korvida - " + std::string(title_word) + " " PROGRAM_VERSION));
   io::WriteLine(io::ByteString(std::span<const std::uint8_t>(kAuthorshipLine)));
   io::WriteLine({});
 }

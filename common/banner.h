@@ -5,8 +5,9 @@
 
 namespace common {
 
-// The banner that both programs write first: "Korvida - <title word> 1.00", the authorship
-// line (cp866 text, the same in both programs) and an empty line, as console lines.
+// The banner that both programs write first: "Korvida - <title word> <version>" (the
+// project's version, from the top CMakeLists.txt), the authorship line (cp866 text, the same
+// in both programs) and an empty line, as console lines.
 void WriteBanner(std::string_view title_word);
 
 }  // namespace common

@@ -261,8 +261,6 @@ TEST_F(FilesTest, NameChecks) {
       {ByteString("A\tB"), 64},
       {ByteString{'A', 0x00, 'B'}, 64},
       {ByteString{'A', 0x1F}, 64},
-      {ByteString(std::string(300, 'n')), 64},
-      {ByteString("missing" + std::string(300, 'n') + "/x"), 64},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf([&] { Open(c.name, FileMode::kInput); }), c.code) << c.name.view();
@@ -270,19 +268,6 @@ TEST_F(FilesTest, NameChecks) {
     EXPECT_EQ(CodeOf([&] { ProbeFile(c.name); }), c.code) << c.name.view();
   }
   EXPECT_EQ(CodeOf([&] { ProbeFile(ByteString()); }), kBadFileNameOrNumber);
-}
-
-TEST_F(FilesTest, BytesOnlyOtherSystemsForbidAreOrdinaryAndNamesAreTakenAsGiven) {
-  for (const std::string file : {"a\"+,;<=>[]|.txt", "back\\slash", "Mixed.Case.Name.Text", "con",
-                                 "NUL", "prn", "longer than eight.and three"}) {
-    const ByteString name = dir_.Name(file);
-    const FileNumber out = Open(name, FileMode::kOutput);
-    PrintToFile(out, ByteString(file));
-    CloseFile(out);
-    EXPECT_EQ(CurrentErrorCode(), 0) << file;
-    EXPECT_EQ(ReadWholeFile(dir_.path() / file), ByteString(file));
-  }
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "mixed.case.name.text"));
 }
 
 TEST_F(FilesTest, PrintedBytesEndUpInTheFileExactly) {
@@ -415,14 +400,6 @@ TEST_F(FilesTest, DeviceTable) {
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf([&] { CloseFile(Open(ByteString(c.name), c.mode)); }), c.code) << c.name;
     EXPECT_EQ(FreeFileNumber(), 1) << c.name;
-  }
-}
-
-TEST_F(FilesTest, NamesThatOnlyLookLikeDevicesAreFilesHere) {
-  std::filesystem::current_path(dir_.path());
-  for (const std::string name : {"KYBD", "SCRN", "CONS", "LPT1", "KYBDX", "LPT4:", "COM3:"}) {
-    EXPECT_EQ(CodeOf([&] { CloseFile(Open(ByteString(name), FileMode::kOutput)); }), 0) << name;
-    EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
   }
 }
 

@@ -200,24 +200,26 @@ Child::~Child() {
 
 bool Child::WaitUntilBlockedIn(long syscall_number) {
   return WaitUntil([&] {
-    if (InSystemCall(pid_, {syscall_number})) return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      reaped_ = true;
-      status_ = status;
-      return true;
-    }
-    return false;
-  }) && !reaped_;
+           if (InSystemCall(pid_, {syscall_number})) return true;
+           int status = 0;
+           if (waitpid(pid_, &status, WNOHANG) == pid_) {
+             reaped_ = true;
+             status_ = status;
+             return true;
+           }
+           return false;
+         }) &&
+         !reaped_;
 }
 
 bool WaitUntilBlockedIn(pid_t pid, std::initializer_list<long> syscall_numbers) {
   bool gone = false;
   return WaitUntil([&] {
-    if (InSystemCall(pid, syscall_numbers)) return true;
-    gone = kill(pid, 0) != 0;
-    return gone;
-  }) && !gone;
+           if (InSystemCall(pid, syscall_numbers)) return true;
+           gone = kill(pid, 0) != 0;
+           return gone;
+         }) &&
+         !gone;
 }
 
 void Child::CloseCapturedOutput() {

@@ -43,9 +43,9 @@ Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command)
   // once the command execs it. The status is written under another name and moved, so that it
   // is never read half written. The shell then stays, so that the pane keeps its last screen.
   const std::string script = "stty -g > " + work + "/before; sh -c " +
-                             ShellQuote("echo $$ > " + work + "/pid; " + command) +
-                             "; echo $? > " + work + "/status.tmp; mv " + work + "/status.tmp " +
-                             work + "/status; stty -g > " + work + "/after; exec sleep 86400";
+                             ShellQuote("echo $$ > " + work + "/pid; " + command) + "; echo $? > " +
+                             work + "/status.tmp; mv " + work + "/status.tmp " + work +
+                             "/status; stty -g > " + work + "/after; exec sleep 86400";
   // The options come from a file read when the server starts, so that the pane has its 25 rows
   // before the command runs.
   const std::filesystem::path config = work_ / "tmux.conf";

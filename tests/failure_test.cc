@@ -61,9 +61,7 @@ const FailedStep kFailedSteps[] = {
      [](const TempDir& dir) { EXPECT_EQ(ReadFile(dir / "out.txt"), ""); }},
     // A socket exists but is no file to open: an access error, not "Too many files".
     {"ASocketAsInputIsAnAccessError",
-     [](const TempDir& dir) {
-       ASSERT_EQ(mknod((dir / "socket").c_str(), S_IFSOCK | 0600, 0), 0);
-     },
+     [](const TempDir& dir) { ASSERT_EQ(mknod((dir / "socket").c_str(), S_IFSOCK | 0600, 0), 0); },
      "socket", "out.txt", "SOCKET", "OUT.TXT", "Can't open input file!",
      "Error 75: Path/File access error", NoOutput},
 };
@@ -100,7 +98,8 @@ TEST(TheTerminalAsInput, IsRefusedAtTheOpen) {
     Terminal pane(dir.path(), Exec({FenwoldPath(), name, "out"}));
     EXPECT_EQ(pane.WaitForExit(), 1);
     const std::string upper = name == std::string("/dev/tty") ? "/DEV/TTY" : "/DEV/STDIN";
-    EXPECT_NE(pane.Screen().find("InFile:  " + upper + "\nOutFile: OUT\n\n"
+    EXPECT_NE(pane.Screen().find("InFile:  " + upper +
+                                 "\nOutFile: OUT\n\n"
                                  "Can't open input file!\nError 54: Bad file mode\n"),
               std::string::npos)
         << pane.Screen();
@@ -154,7 +153,7 @@ class FullDisk : public testing::Test {
  protected:
   struct DiskRun {
     RunResult run;
-    std::string output;     // the output file as the full disk held it
+    std::string output;    // the output file as the full disk held it
     std::size_t room = 0;  // the bytes free on the disk just before the run
   };
 

@@ -102,8 +102,10 @@ class TerminalPrompt : public testing::Test {
 
   // Types `keys` at the prompt and their last key again until the console shows an answer
   // after the prompt: a key typed while the prompt is thrown away what was typed ahead is lost.
+  // REQUIRES: the console holds the prompt.
   bool TypeAnswer(Terminal& terminal, const std::vector<std::string>& keys) {
-    const std::size_t asked = ReadFile(dir_ / "console").size();
+    const std::size_t asked =
+        ReadFile(dir_ / "console").find(kPrompt) + std::string_view(kPrompt).size();
     return terminal.KeysUntil(keys, [&] { return ReadFile(dir_ / "console").size() > asked; });
   }
 
@@ -202,7 +204,7 @@ class ListeningPrompt : public TerminalPrompt {
 TEST_F(ListeningPrompt, OfTheCyrillicLettersOnlyCapitalShaAnswers) {
   std::string letters;
   for (char32_t letter = U'\u0410'; letter <= U'\u044F'; ++letter) {  // А to я
-    if (letter == U'\u0428') continue;                              // Ш
+    if (letter == U'\u0428') continue;                                // Ш
     letters += static_cast<char>(0xC0 | (letter >> 6));
     letters += static_cast<char>(0x80 | (letter & 0x3F));
   }

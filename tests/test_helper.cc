@@ -108,9 +108,8 @@ std::string MarrishUsage() {
 
 bool AnswerOnScreen(Terminal& terminal, const std::string& key) {
   const std::string answered = std::string("Replace? [Y/N] ") + (key == "y" ? "Y" : "N");
-  return terminal.KeysUntil({key}, [&] {
-    return terminal.Screen().find(answered) != std::string::npos;
-  });
+  return terminal.KeysUntil({key},
+                            [&] { return terminal.Screen().find(answered) != std::string::npos; });
 }
 
 std::string SampleBytes(std::size_t size) {

@@ -22,48 +22,63 @@ constexpr ErrorCode CodeOf(const std::array<FailureRow, kRows>& rows, HostFailur
 }
 
 // Opening for input; every other failure is 53.
-constexpr std::array<FailureRow, 9> kInputOpenCodes = {{
+constexpr std::array<FailureRow, 13> kInputOpenCodes = {{
     {HostFailure::kNotFound, kFileNotFound},
     {HostFailure::kPathNotFound, kPathNotFound},
     {HostFailure::kAccessDenied, kPathFileAccessError},
     {HostFailure::kIsDirectory, kPathFileAccessError},
     {HostFailure::kTooManyFiles, kTooManyFiles},
     {HostFailure::kNameTooLong, kBadFileName},
+    {HostFailure::kBadName, kBadFileName},
     {HostFailure::kNoDevice, kDeviceUnavailable},
+    {HostFailure::kNoDrive, kDeviceUnavailable},
     {HostFailure::kIo, kDeviceIoError},
     {HostFailure::kLocked, kPermissionDenied},
+    {HostFailure::kNotReady, kDiskNotReady},
+    {HostFailure::kBadMedia, kDiskMediaError},
 }};
 
 // Opening or creating for output; every other failure is 67. A device that is not there and a
 // device that fails give the codes they give an input, not "Too many files".
-constexpr std::array<FailureRow, 12> kOutputOpenCodes = {{
+constexpr std::array<FailureRow, 16> kOutputOpenCodes = {{
     {HostFailure::kNotFound, kPathNotFound},  // a link into a missing folder
     {HostFailure::kPathNotFound, kPathNotFound},
     {HostFailure::kAccessDenied, kPathFileAccessError},
     {HostFailure::kIsDirectory, kPathFileAccessError},
     {HostFailure::kReadOnly, kPermissionDenied},
     {HostFailure::kBusy, kPermissionDenied},
+    {HostFailure::kLocked, kPermissionDenied},
     {HostFailure::kNoSpace, kTooManyFiles},
     {HostFailure::kTooManyFiles, kTooManyFiles},
     {HostFailure::kNameTooLong, kBadFileName},
+    {HostFailure::kBadName, kBadFileName},
+    {HostFailure::kNoDrive, kDeviceUnavailable},
+    {HostFailure::kNotReady, kDiskNotReady},
+    {HostFailure::kBadMedia, kDiskMediaError},
     {HostFailure::kNoDevice, kDeviceUnavailable},
     {HostFailure::kIo, kDeviceIoError},
-    {HostFailure::kLocked, kPermissionDenied},
 }};
 
 // Reading a file that is not a character device; every other failure is 75.
-constexpr std::array<FailureRow, 1> kReadCodes = {{
+constexpr std::array<FailureRow, 4> kReadCodes = {{
     {HostFailure::kIo, kDeviceIoError},
+    {HostFailure::kLocked, kPermissionDenied},
+    {HostFailure::kNotReady, kDiskNotReady},
+    {HostFailure::kBadMedia, kDiskMediaError},
 }};
 
 // Writing, cutting or closing a file that is not a character device; every other failure is 75.
-constexpr std::array<FailureRow, 6> kWriteCodes = {{
+constexpr std::array<FailureRow, 10> kWriteCodes = {{
     {HostFailure::kNoSpace, kDiskFull},
     {HostFailure::kFileTooBig, kDiskFull},
     {HostFailure::kShortWrite, kDiskFull},
     {HostFailure::kIo, kDeviceIoError},
     {HostFailure::kReadOnly, kPermissionDenied},
+    {HostFailure::kLocked, kPermissionDenied},
     {HostFailure::kBrokenPipe, kDeviceIoError},
+    {HostFailure::kNotReady, kDiskNotReady},
+    {HostFailure::kBadMedia, kDiskMediaError},
+    {HostFailure::kWriteFault, kDeviceFault},
 }};
 
 // A character device fails every read and write with 57.

@@ -32,7 +32,12 @@ TEST(HostFailureCodesTest, EachKindMapsToItsCodePerOperation) {
       {HostFailure::kFileTooBig, 53, 67, 75, {61, true}},
       {HostFailure::kBrokenPipe, 53, 67, 75, {57, false}},
       {HostFailure::kShortWrite, 53, 67, 75, {61, true}},
-      {HostFailure::kLocked, 70, 70, 75, {75, false}},
+      {HostFailure::kLocked, 70, 70, 70, {70, false}},
+      {HostFailure::kBadName, 64, 64, 75, {75, false}},
+      {HostFailure::kNoDrive, 68, 68, 75, {75, false}},
+      {HostFailure::kNotReady, 71, 71, 71, {71, false}},
+      {HostFailure::kBadMedia, 72, 72, 72, {72, false}},
+      {HostFailure::kWriteFault, 53, 67, 75, {25, false}},
       {HostFailure::kOther, 53, 67, 75, {75, false}},
   };
   for (const MappingRow& row : rows) {

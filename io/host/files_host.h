@@ -27,7 +27,12 @@ enum class HostFailure : std::uint8_t {
   kFileTooBig,    // the file reached the largest size allowed
   kBrokenPipe,    // nothing reads the other end
   kShortWrite,    // a write wrote nothing and gave no reason
-  kLocked,        // another run (or program) holds the file for itself: a sharing violation
+  kLocked,        // another program holds the file, or the part of it, under a sharing lock
+  kBadName,       // the host does not accept the name as it is written
+  kNoDrive,       // the drive of the name does not exist
+  kNotReady,      // the drive is not ready (no disk in it)
+  kBadMedia,      // the disk in the drive is of an unknown kind
+  kWriteFault,    // the device failed to write
   kOther,
 };
 

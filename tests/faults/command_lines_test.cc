@@ -19,7 +19,6 @@
 namespace faults {
 namespace {
 
-using test_support::Child;
 using e2e::Banner;
 using e2e::FailedRun;
 using e2e::Lines;
@@ -27,6 +26,7 @@ using e2e::ReadFile;
 using e2e::RunCommand;
 using e2e::TempDir;
 using e2e::WriteFile;
+using test_support::Child;
 
 // A name as the echo line shows it in the C.UTF-8 locale: a to z upper-cased, a byte that does
 // not decode as '?'.

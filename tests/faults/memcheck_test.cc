@@ -14,13 +14,13 @@
 namespace faults {
 namespace {
 
-using test_support::BuiltWithAddressSanitizer;
-using test_support::Terminal;
 using e2e::Banner;
 using e2e::Lines;
 using e2e::ReadFile;
 using e2e::TempDir;
 using e2e::WriteFile;
+using test_support::BuiltWithAddressSanitizer;
+using test_support::Terminal;
 
 // valgrind's status when it found an error or a leak.
 constexpr int kMemcheckFailed = 99;

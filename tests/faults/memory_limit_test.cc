@@ -20,12 +20,12 @@
 namespace faults {
 namespace {
 
-using test_support::BuiltWithAddressSanitizer;
-using test_support::Child;
-using test_support::ChildOptions;
 using e2e::Lines;
 using e2e::TempDir;
 using e2e::WriteFile;
+using test_support::BuiltWithAddressSanitizer;
+using test_support::Child;
+using test_support::ChildOptions;
 using test_support::Terminal;
 
 constexpr rlim_t kKiB = 1024;
@@ -60,8 +60,8 @@ TEST(ExhaustedMemory, EveryLimitEndsInAReportOrSuccess) {
       EXPECT_TRUE(out.ends_with(Lines({"Success!", ""}))) << out;
       // The limits below the first success ran out of memory somewhere: at least one of them
       // must have said so, or the reports were never tried.
-      EXPECT_GT(out_of_memory_reports, 0) << "no limit gave an out-of-memory report ("
-                                          << runs_that_started << " runs started)";
+      EXPECT_GT(out_of_memory_reports, 0)
+          << "no limit gave an out-of-memory report (" << runs_that_started << " runs started)";
       return;
     }
     if (code == 1) {
@@ -179,11 +179,11 @@ TEST(ExhaustedMemory, AfterTheStartOutsideTheGuardsIsAnUnguardedFailureWithTheEx
     TempDir dir;
     // The names are made by the shell (tmux takes no command line as long as theirs), and the
     // program's status is kept in a file of the folder, so that its end can be watched for.
-    Terminal pane(dir.path(),
-                  "a=$(printf %100000s '' | tr ' ' a) b=$(printf %100000s '' | tr ' ' b) && (ulimit -v " +
-                      std::to_string(limit / kKiB) + " && exec " +
-                      test_support::ShellQuote(e2e::FenwoldPath()) +
-                      " \"$a\" \"$b\"); echo $? > status");
+    Terminal pane(
+        dir.path(),
+        "a=$(printf %100000s '' | tr ' ' a) b=$(printf %100000s '' | tr ' ' b) && (ulimit -v " +
+            std::to_string(limit / kKiB) + " && exec " +
+            test_support::ShellQuote(e2e::FenwoldPath()) + " \"$a\" \"$b\"); echo $? > status");
     if (!pane.WaitForScreen("Press any key to return to system")) {
       ASSERT_GE(pane.WaitForExit(), 0) << pane.Screen();
       continue;

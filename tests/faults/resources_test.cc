@@ -22,12 +22,6 @@
 namespace faults {
 namespace {
 
-using test_support::Child;
-using test_support::OpenFifoForWriting;
-using test_support::WaitForSize;
-using test_support::WaitUntilBlockedIn;
-using test_support::WriteAll;
-using test_support::Terminal;
 using e2e::Banner;
 using e2e::FailedRun;
 using e2e::Lines;
@@ -35,6 +29,12 @@ using e2e::ReadFile;
 using e2e::RunCommand;
 using e2e::TempDir;
 using e2e::WriteFile;
+using test_support::Child;
+using test_support::OpenFifoForWriting;
+using test_support::Terminal;
+using test_support::WaitForSize;
+using test_support::WaitUntilBlockedIn;
+using test_support::WriteAll;
 
 // The fewest descriptors with which the program starts at all: the open that finds none free
 // is reported with 67, and no output is made.
@@ -194,7 +194,8 @@ TEST_F(AgreedReplace, AnOutputOnAReadOnlyDiskStaysAsItWas) {
       "\"$1\" in disk/out; status=$?\n"
       "cp disk/out kept\n"
       "exit $status\n";
-  Terminal pane(dir_.path(), e2e::Exec({"/usr/bin/unshare", "-m", "sh", "-c", script, "sh", e2e::FenwoldPath()}));
+  Terminal pane(dir_.path(), e2e::Exec({"/usr/bin/unshare", "-m", "sh", "-c", script, "sh",
+                                        e2e::FenwoldPath()}));
   if (!pane.WaitForScreen("Replace? [Y/N]")) {
     if (pane.WaitForExit() == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
     FAIL() << pane.Screen();

@@ -19,15 +19,15 @@
 namespace faults {
 namespace {
 
-using test_support::Child;
-using test_support::OpenFifoForWriting;
-using test_support::WaitForSize;
-using test_support::WaitUntilBlockedIn;
-using test_support::WriteAll;
-using test_support::Terminal;
 using e2e::ReadFile;
 using e2e::TempDir;
 using e2e::WriteFile;
+using test_support::Child;
+using test_support::OpenFifoForWriting;
+using test_support::Terminal;
+using test_support::WaitForSize;
+using test_support::WaitUntilBlockedIn;
+using test_support::WriteAll;
 
 class EndingSignal : public testing::TestWithParam<int> {};
 
@@ -123,7 +123,8 @@ TEST(EndingSignalWithOutputRedirected, SigtermAtTheReplacePrompt) {
   TempDir dir;
   WriteFile(dir / "in", "new text");
   WriteFile(dir / "out", "old text");
-  Terminal pane(dir.path(), e2e::Exec({"/bin/sh", "-c", "exec \"$0\" in out > log", e2e::FenwoldPath()}));
+  Terminal pane(dir.path(),
+                e2e::Exec({"/bin/sh", "-c", "exec \"$0\" in out > log", e2e::FenwoldPath()}));
   ASSERT_TRUE(e2e::WaitForFileEnding(dir / "log", "Replace? [Y/N] "));
   const pid_t program = pane.ProgramPid();
   ASSERT_GT(program, 0);

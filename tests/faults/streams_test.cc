@@ -20,17 +20,17 @@
 namespace faults {
 namespace {
 
-using test_support::Child;
-using test_support::OpenFifoForWriting;
-using test_support::WriteAll;
-using test_support::kClosed;
-using test_support::kDevNull;
-using test_support::Terminal;
 using e2e::Banner;
 using e2e::Lines;
 using e2e::ReadFile;
 using e2e::TempDir;
 using e2e::WriteFile;
+using test_support::Child;
+using test_support::kClosed;
+using test_support::kDevNull;
+using test_support::OpenFifoForWriting;
+using test_support::Terminal;
+using test_support::WriteAll;
 
 class Streams : public testing::Test {
  protected:

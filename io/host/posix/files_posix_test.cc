@@ -282,14 +282,14 @@ TEST_F(PosixFilesTest, TheRunsOwnTerminalIsRefusedAsInput) {
   if (own == kNotAllowed) GTEST_SKIP() << "the terminal cannot become a controlling one here";
   EXPECT_EQ(own, 0);
   // As standard input only, in a session with no controlling terminal.
-  EXPECT_EQ(RunInChild([&] {
-              if (::setsid() < 0) return kNotAllowed;
-              const int input = ::open(name.c_str(), O_RDONLY | O_NOCTTY);
-              if (input < 0 || ::dup2(input, STDIN_FILENO) < 0) return kNotAllowed;
-              return static_cast<int>(
-                  CodeOf([&] { Open(ByteString("/dev/stdin"), FileMode::kInput); }));
-            }),
-            kBadFileMode);
+  EXPECT_EQ(
+      RunInChild([&] {
+        if (::setsid() < 0) return kNotAllowed;
+        const int input = ::open(name.c_str(), O_RDONLY | O_NOCTTY);
+        if (input < 0 || ::dup2(input, STDIN_FILENO) < 0) return kNotAllowed;
+        return static_cast<int>(CodeOf([&] { Open(ByteString("/dev/stdin"), FileMode::kInput); }));
+      }),
+      kBadFileMode);
 }
 
 TEST_F(PosixFilesTest, AFailedReadOfACharacterDeviceIs57) {
@@ -353,9 +353,7 @@ TEST_F(PosixFilesTest, AnOpenOutputIsHeldAgainstOtherRunsButStaysReadable) {
       return body();
     });
   };
-  EXPECT_EQ(in_another_run([&] {
-              return CodeOf([&] { Open(NameOf(path), FileMode::kOutput); });
-            }),
+  EXPECT_EQ(in_another_run([&] { return CodeOf([&] { Open(NameOf(path), FileMode::kOutput); }); }),
             kPermissionDenied);
   EXPECT_EQ(in_another_run([&] {
               ContinueOnError guard;
@@ -365,9 +363,8 @@ TEST_F(PosixFilesTest, AnOpenOutputIsHeldAgainstOtherRunsButStaysReadable) {
             }),
             0);
   EXPECT_EQ(CodeOf([&] { Open(ByteString("/dev/null"), FileMode::kOutput); }), 0);
-  EXPECT_EQ(in_another_run([&] {
-              return CodeOf([&] { Open(ByteString("/dev/null"), FileMode::kOutput); });
-            }),
+  EXPECT_EQ(in_another_run(
+                [&] { return CodeOf([&] { Open(ByteString("/dev/null"), FileMode::kOutput); }); }),
             0);
   CloseAllFiles();
   EXPECT_EQ(ReadWholeFile(path), ByteString("first run"));
@@ -708,6 +705,39 @@ TEST_F(PosixFilesTest, AFileOfFiveGibibytesIsMeasuredPositionedAndRead) {
   EXPECT_TRUE(AtEndOfFile(in));
   EXPECT_EQ(FilePosition(in), kHoles + 4);
 }
+
+// A name or a component longer than the system takes.
+TEST_F(PosixFilesTest, NamesTooLongAre64) {
+  for (const ByteString& name : {ByteString(std::string(300, 'n')),
+                                 ByteString("missing" + std::string(300, 'n') + "/x")}) {
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kInput); }), kBadFileName) << name.view();
+    EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kOutput); }), kBadFileName) << name.view();
+    EXPECT_EQ(CodeOf([&] { ProbeFile(name); }), kBadFileName) << name.view();
+  }
+}
+
+TEST_F(PosixFilesTest, BytesOnlyOtherSystemsForbidAreOrdinaryAndNamesAreTakenAsGiven) {
+  for (const std::string file : {"a\"+,;<=>[]|.txt", "back\\slash", "Mixed.Case.Name.Text", "con",
+                                 "NUL", "prn", "longer than eight.and three"}) {
+    const ByteString name = dir_.Name(file);
+    const FileNumber out = Open(name, FileMode::kOutput);
+    PrintToFile(out, ByteString(file));
+    CloseFile(out);
+    EXPECT_EQ(CurrentErrorCode(), 0) << file;
+    EXPECT_EQ(ReadWholeFile(dir_.path() / file), ByteString(file));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "mixed.case.name.text"));
+}
+
+
+TEST_F(PosixFilesTest, NamesThatOnlyLookLikeDevicesAreFilesHere) {
+  std::filesystem::current_path(dir_.path());
+  for (const std::string name : {"KYBD", "SCRN", "CONS", "LPT1", "KYBDX", "LPT4:", "COM3:"}) {
+    EXPECT_EQ(CodeOf([&] { CloseFile(Open(ByteString(name), FileMode::kOutput)); }), 0) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
+  }
+}
+
 
 // The same file under every spelling: the name itself, ./ in front, a hard link, a symbolic link.
 TEST_F(PosixFilesTest, SameFileRuleHoldsForEverySpellingOfTheFile) {

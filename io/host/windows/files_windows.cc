@@ -1,0 +1,175 @@
+// The host's files on Windows, through the Win32 file functions. Names arrive as the user typed
+// them, in UTF-8, and are opened as UTF-16 with CreateFileW, so any name the system takes opens.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "io/host/files_host.h"
+#include "io/host/windows/error_kinds_windows.h"
+#include "io/host/windows/text_windows.h"
+
+namespace io::host {
+namespace {
+
+HANDLE HandleOf(FileHandle handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+}
+
+HostFailure LastFailure() { return FailureOfWindowsError(::GetLastError()); }
+
+// Whether `name` starts with a drive letter that names no drive.
+bool OnAMissingDrive(const std::wstring& name) {
+  if (name.size() < 2 || name[1] != L':') return false;
+  const wchar_t root[] = {name[0], L':', L'\\', L'\0'};
+  return ::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR;
+}
+
+// The failure of an open of `name` that the system refused: a refusal on a folder is the
+// folder's, since a folder is never opened as a file, and a name on a drive that does not
+// exist (which the system reports as a missing path, wine as a missing file) is the drive's.
+HostFailure OpenFailure(const std::wstring& name) {
+  const DWORD error = ::GetLastError();
+  if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) && OnAMissingDrive(name)) {
+    return HostFailure::kNoDrive;
+  }
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return HostFailure::kIsDirectory;
+    }
+  }
+  return FailureOfWindowsError(error);
+}
+
+// A pipe or a device has no file index: it gets an identity no file and no probe can have (the
+// handle's value under a volume that does not exist), so it is never taken for another file.
+constexpr std::uint64_t kNoVolume = ~std::uint64_t{0};
+
+FileInfo Described(HANDLE handle) {
+  FileInfo info;
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_CHAR:
+      info.type = FileType::kCharacterDevice;
+      break;
+    case FILE_TYPE_PIPE:
+      info.type = FileType::kStream;
+      break;
+    default:
+      info.type = FileType::kRegular;
+      break;
+  }
+  BY_HANDLE_FILE_INFORMATION file{};
+  if (info.type == FileType::kRegular && ::GetFileInformationByHandle(handle, &file)) {
+    info.identity = {file.dwVolumeSerialNumber,
+                     std::uint64_t{file.nFileIndexHigh} << 32 | file.nFileIndexLow};
+  } else {
+    info.identity = {kNoVolume,
+                     static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
+  }
+  return info;
+}
+
+OpenResult Open(const ByteString& name, DWORD access, DWORD sharing, DWORD disposition,
+                DWORD flags) {
+  const std::optional<std::wstring> wide = WideFromUtf8(name.view());
+  if (!wide) return {.failure = HostFailure::kBadName};
+  const HANDLE handle =
+      ::CreateFileW(wide->c_str(), access, sharing, nullptr, disposition, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {.failure = OpenFailure(*wide)};
+  OpenResult result{.ok = true,
+                    .handle = static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(handle)),
+                    .info = Described(handle)};
+  // A handle that answers for a console mode is the console itself (CON, CONIN$).
+  DWORD mode = 0;
+  result.info.console =
+      result.info.type == FileType::kCharacterDevice && ::GetConsoleMode(handle, &mode) != 0;
+  return result;
+}
+
+Status Failed() { return {.failure = LastFailure()}; }
+
+}  // namespace
+
+OpenResult Probe(const ByteString& name) {
+  // Opened for no access at all, which no sharing mode of another program refuses, and with
+  // backup semantics, which lets a folder open so that it can be told from a file.
+  OpenResult result = Open(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (!result.ok) return result;
+  const HANDLE handle = HandleOf(result.handle);
+  BY_HANDLE_FILE_INFORMATION file{};
+  const bool folder = ::GetFileInformationByHandle(handle, &file) &&
+                      (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  ::CloseHandle(handle);
+  if (folder) return {.failure = HostFailure::kIsDirectory};
+  if (result.info.identity.volume == kNoVolume) result.info.identity.file = 0;
+  result.handle = {};
+  return result;
+}
+
+OpenResult ProbeStandardOutput() {
+  const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    return {.failure = HostFailure::kNotFound};
+  }
+  return {.ok = true, .info = Described(handle)};
+}
+
+OpenResult OpenForInput(const ByteString& name) {
+  // Others may go on reading and writing the file while it is read, as on other hosts.
+  return Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+              FILE_ATTRIBUTE_NORMAL);
+}
+
+OpenResult OpenForOutput(const ByteString& name) {
+  // Created when missing, never cut here (the file layer cuts it at its first write-out), and
+  // shared for reading only: a second writer is refused with a sharing violation.
+  return Open(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+}
+
+CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {
+  const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
+  DWORD count = 0;
+  if (!::ReadFile(HandleOf(handle), into, asked, &count, nullptr)) {
+    // A pipe whose writer has gone, or a file read past its end: the end of the input.
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {.ok = true, .count = 0};
+    return {.failure = FailureOfWindowsError(error)};
+  }
+  return {.ok = true, .count = count};
+}
+
+CountResult Length(FileHandle handle) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(HandleOf(handle), &size)) return {.failure = LastFailure()};
+  return {.ok = true, .count = size.QuadPart};
+}
+
+Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
+    DWORD count = 0;
+    if (!::WriteFile(HandleOf(handle), bytes, asked, &count, nullptr)) return Failed();
+    // A full disk may take part of a write and report success: the rest would not go either.
+    if (count < asked) return {.failure = HostFailure::kShortWrite};
+    bytes += count;
+    size -= count;
+  }
+  return {.ok = true};
+}
+
+Status CutToEmpty(FileHandle handle) {
+  const HANDLE file = HandleOf(handle);
+  if (!::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return Failed();
+  if (!::SetEndOfFile(file)) return Failed();
+  return {.ok = true};
+}
+
+Status Close(FileHandle handle) {
+  if (!::CloseHandle(HandleOf(handle))) return Failed();
+  return {.ok = true};
+}
+
+}  // namespace io::host

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a user meets it: installs it for real (dpkg -i), runs the
+# installed fenwold and marrish from PATH on the installed sample and compares the bytes they
+# write, finds both manual pages with `man -w`, removes the package (dpkg -r) and checks that
+# nothing of it is left, and runs lintian, which must report no error.
+#
+#   packaging/check-deb.sh PACKAGE.deb BUILD_DIR
+#
+# fenwold's output must be samples/report.1251, the reference made without the programs;
+# marrish's, converting that back, must be what the marrish built in BUILD_DIR writes.
+#
+# Needs root, dpkg, lintian and man. When one is missing it says "skipped: ..." and ends with
+# status 0, unless CI is set in the environment: a check that CI asks for must not vanish.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 PACKAGE.deb BUILD_DIR" >&2
+  exit 2
+fi
+deb=$(realpath "$1")
+build_dir=$(realpath "$2")
+source_dir=$(realpath "$(dirname "$0")/..")
+
+skip() {
+  if [ -n "${CI:-}" ]; then
+    echo "check-deb: FAILED: $1 (CI is set, so the check cannot be skipped)" >&2
+    exit 1
+  fi
+  echo "check-deb: skipped: $1"
+  exit 0
+}
+fail() {
+  echo "check-deb: FAILED: $*" >&2
+  exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+for tool in dpkg dpkg-deb dpkg-query lintian man cmp; do
+  command -v "$tool" >/dev/null || skip "no $tool on PATH"
+done
+
+package=$(dpkg-deb --field "$deb" Package)
+doc_dir=/usr/share/doc/$package
+
+# Without dpkg-shlibdeps CPack still makes the package, but with no dependencies at all.
+depends=$(dpkg-deb --field "$deb" Depends)
+[[ "$depends" == *libc6* ]] || fail "the package's dependencies ('$depends') do not name libc6"
+
+# A package already installed, or programs put in /usr/bin by hand, would be replaced and then
+# removed by this check: leave them alone and say so.
+if [ "$(dpkg-query --show --showformat='${db:Status-Status}' "$package" 2>/dev/null)" = installed ]; then
+  fail "$package is installed already; remove it first (dpkg -r $package)"
+fi
+for program in fenwold marrish; do
+  [ ! -e "/usr/bin/$program" ] || fail "/usr/bin/$program exists already and would be overwritten"
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-deb.XXXXXX")
+installed_by_us=
+cleanup() {
+  if [ -n "$installed_by_us" ]; then
+    dpkg -r "$package" >/dev/null 2>&1 || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+echo "check-deb: installing $deb"
+dpkg -i "$deb"
+installed_by_us=yes
+dpkg -L "$package" >"$scratch/files"
+
+# The programs, from PATH as a user types them.
+hash -r
+for program in fenwold marrish; do
+  found=$(command -v "$program") || fail "$program is not on PATH after the install"
+  [ "$found" = "/usr/bin/$program" ] || fail "$program on PATH is $found, not /usr/bin/$program"
+done
+
+cmp "$doc_dir/examples/report.866" "$source_dir/samples/report.866" ||
+  fail "the installed sample differs from samples/report.866"
+for file in README.md promises.md copyright changelog.gz; do
+  [ -f "$doc_dir/$file" ] || fail "$doc_dir/$file is not installed"
+done
+
+# Runs PROGRAM IN OUT the way a user does, in the scratch folder, and checks the run's end.
+convert() {
+  local program=$1 in=$2 out=$3
+  local status=0
+  (cd "$scratch" && "$program" "$in" "$out" </dev/null >"$out.stdout" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "$program $in $out ended with status $status: $(cat "$scratch/$out.stdout")"
+  grep -q 'Success!' "$scratch/$out.stdout" || fail "$program $in $out did not say Success!"
+}
+cp "$doc_dir/examples/report.866" "$scratch/report.866"
+convert fenwold report.866 report.1251
+convert marrish report.1251 report.back.866
+convert "$build_dir/marrish/marrish" report.1251 expected.back.866
+cmp "$scratch/report.1251" "$source_dir/samples/report.1251" ||
+  fail "the installed fenwold wrote other bytes than samples/report.1251"
+cmp "$scratch/report.back.866" "$scratch/expected.back.866" ||
+  fail "the installed marrish wrote other bytes than the built one"
+echo "check-deb: the installed fenwold and marrish converted the sample"
+
+for program in fenwold marrish; do
+  page=$(man -w "$program") || fail "man -w $program finds no page"
+  [ "$page" = "/usr/share/man/man1/$program.1.gz" ] || fail "man -w $program gives $page"
+done
+echo "check-deb: man -w finds both pages"
+
+dpkg -r "$package"
+installed_by_us=
+# dpkg forgets a removed package that has no configuration files; "config-files" would mean
+# that some were left.
+if status=$(dpkg-query --show --showformat='${db:Status-Status}' "$package" 2>/dev/null); then
+  [ "$status" = not-installed ] || fail "after dpkg -r the package's status is '$status'"
+fi
+hash -r
+for program in fenwold marrish; do
+  [ ! -e "/usr/bin/$program" ] || fail "/usr/bin/$program is still there after dpkg -r"
+  ! command -v "$program" >/dev/null || fail "$program is still on PATH after dpkg -r"
+done
+# What the package listed may stay only as a folder that other packages share.
+while IFS= read -r path; do
+  [ -e "$path" ] || continue
+  if [ ! -d "$path" ] || ! dpkg-query --search "$path" >/dev/null 2>&1; then
+    fail "$path is left behind after dpkg -r"
+  fi
+done <"$scratch/files"
+echo "check-deb: dpkg -r removed the package and left nothing behind"
+
+lintian_status=0
+lintian --fail-on error "$deb" || lintian_status=$?
+[ "$lintian_status" -eq 0 ] || fail "lintian reported an error (status $lintian_status)"
+echo "check-deb: passed"

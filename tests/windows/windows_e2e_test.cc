@@ -1,0 +1,420 @@
+// The Windows programs (fenwold.exe, marrish.exe) run whole under wine, as a user runs them:
+// redirected, each run made side by side with the POSIX build's program in a folder of its own
+// and compared byte for byte (console output, exit status, the files left behind), and on a
+// tmux pane, where wine's console draws on a real terminal.
+//
+// The runs need a Windows build (WINDOWS_BUILD_DIR) and a wine prefix set up for tests
+// (.ci/windows-leg makes both); without them every test is skipped and says why.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support/wait.h"
+#include "tests/test_helper.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kWine = "/usr/lib/wine/wine64";
+const std::string kWindowsFenwold = WINDOWS_FENWOLD_PATH;
+const std::string kWindowsMarrish = WINDOWS_MARRISH_PATH;
+
+// Why the Windows programs cannot be run here, or nothing when they can.
+std::optional<std::string> WhyNoWindowsRun() {
+  if (std::string(WINDOWS_BUILD_DIR).empty()) {
+    return "no Windows build: configure with -DWINDOWS_BUILD_DIR=<build-windows> "
+           "(.ci/windows-leg does)";
+  }
+  for (const std::string& path : {kWindowsFenwold, kWindowsMarrish}) {
+    if (!fs::exists(path)) return path + " is not built";
+  }
+  if (!fs::exists(kWine)) return kWine + " is missing (Debian package wine64)";
+  if (std::getenv("WINEPREFIX") == nullptr) {
+    return "WINEPREFIX is not set: run through .ci/windows-leg, which makes a fresh prefix";
+  }
+  return std::nullopt;
+}
+
+#define SKIP_WITHOUT_WINDOWS_RUN()                                \
+  do {                                                            \
+    if (const auto why = WhyNoWindowsRun()) GTEST_SKIP() << *why; \
+  } while (false)
+
+enum class Program { kFenwold, kMarrish };
+
+std::vector<std::string> PosixCommand(Program program, const std::vector<std::string>& args) {
+  std::vector<std::string> command = {program == Program::kFenwold ? FenwoldPath()
+                                                                   : MarrishPath()};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+std::vector<std::string> WindowsCommand(Program program, const std::vector<std::string>& args) {
+  std::vector<std::string> command = {
+      kWine, program == Program::kFenwold ? kWindowsFenwold : kWindowsMarrish};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+// Every file under `dir` with its bytes; folders as names ending in '/'.
+std::vector<std::pair<std::string, std::string>> FilesIn(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).string();
+    if (entry.is_directory()) {
+      files.emplace_back(name + "/", "");
+    } else {
+      files.emplace_back(name, ReadFile(entry.path()));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+struct Scenario {
+  std::string what;
+  Program program;
+  std::vector<std::string> args;
+  std::function<void(const fs::path&)> set_up = [](const fs::path&) {};
+  std::optional<std::string> stdin_bytes{};
+};
+
+// Runs the scenario with the POSIX program and with the Windows one, each in a fresh folder set
+// up alike, and expects the same console bytes, exit status and files. Returns the Windows run.
+RunResult ExpectSameAsPosix(const Scenario& s) {
+  SCOPED_TRACE(s.what);
+  TempDir posix_dir;
+  TempDir windows_dir;
+  s.set_up(posix_dir.path());
+  s.set_up(windows_dir.path());
+  const RunResult posix = RunCommand(PosixCommand(s.program, s.args),
+                                     {.cwd = posix_dir.path(), .stdin_bytes = s.stdin_bytes});
+  const RunResult windows = RunCommand(WindowsCommand(s.program, s.args),
+                                       {.cwd = windows_dir.path(), .stdin_bytes = s.stdin_bytes});
+  EXPECT_EQ(windows.out, posix.out);
+  EXPECT_EQ(windows.status, posix.status);
+  EXPECT_EQ(windows.err, "");
+  EXPECT_EQ(FilesIn(windows_dir.path()), FilesIn(posix_dir.path()));
+  return windows;
+}
+
+void Put(const fs::path& dir, const std::string& name, const std::string& bytes) {
+  WriteFile(dir / name, bytes);
+}
+
+std::string Sample() { return ReadFile(SAMPLE_PATH); }
+std::string SampleReference() { return ReadFile(SAMPLE_REFERENCE_PATH); }
+
+// Rows of the pane as text, trailing blanks dropped.
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+// The command that runs a Windows program on the pane: the pane cleared first, since wine's
+// console takes the screen to be empty when it starts.
+std::string OnThePane(Program program, const std::string& args) {
+  return "clear; exec " + ShellQuote(kWine) + " " +
+         ShellQuote(program == Program::kFenwold ? kWindowsFenwold : kWindowsMarrish) + " " +
+         args;
+}
+
+// Waits until the program on `terminal` shows `text` and wine's console reads the keyboard: it
+// puts the terminal out of line mode only when the program first looks for keys, and a key
+// typed before that is echoed on the pane by the terminal itself.
+bool WaitForKeyboard(Terminal& terminal, std::string_view text) {
+  if (!terminal.WaitForScreen(text)) return false;
+  const std::string tty = terminal.Show("#{pane_tty}");
+  return test_support::WaitUntil([&] {
+    return RunCommand({"stty", "-F", tty, "-a"}).out.find("-icanon") != std::string::npos;
+  });
+}
+
+TEST(WindowsRedirected, UsageTextsAndBanners) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"only-one"}, {"one", "two", "three"}}) {
+    EXPECT_EQ(ExpectSameAsPosix({"fenwold usage", Program::kFenwold, args}).out,
+              Banner("Lintaro") + FenwoldUsage());
+    EXPECT_EQ(ExpectSameAsPosix({"marrish usage", Program::kMarrish, args}).out,
+              Banner("Sedrano") + MarrishUsage());
+  }
+}
+
+TEST(WindowsRedirected, ConversionsBothWaysAreByteExact) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const std::string sample = Sample();
+  const std::string every_byte = SampleBytes(70000);  // crosses the chunk and the buffer
+  const RunResult run = ExpectSameAsPosix(
+      {"the sample", Program::kFenwold, {"report.866", "report.txt"},
+       [&](const fs::path& dir) { Put(dir, "report.866", sample); }});
+  EXPECT_EQ(run.status, 0);
+  TempDir dir;
+  Put(dir.path(), "report.866", sample);
+  ASSERT_EQ(RunCommand(WindowsCommand(Program::kFenwold, {"report.866", "report.txt"}),
+                       {.cwd = dir.path()})
+                .status,
+            0);
+  // The sample ends in 0x1A, the end of its text.
+  const std::string text = sample.substr(0, sample.find('\x1a'));
+  ASSERT_LT(text.size(), sample.size());
+  EXPECT_EQ(ReadFile(dir / "report.txt"), ToWin1251(text));
+  EXPECT_EQ(ReadFile(dir / "report.txt"), SampleReference());
+  ASSERT_EQ(RunCommand(WindowsCommand(Program::kMarrish, {"report.txt", "back.866"}),
+                       {.cwd = dir.path()})
+                .status,
+            0);
+  EXPECT_EQ(ReadFile(dir / "back.866"), ToCp866(ToWin1251(text)));
+
+  for (const Program program : {Program::kFenwold, Program::kMarrish}) {
+    ExpectSameAsPosix({"every byte value", program, {"in", "out"},
+                       [&](const fs::path& d) { Put(d, "in", every_byte); }});
+    ExpectSameAsPosix({"empty", program, {"in", "out"}, [&](const fs::path& d) { Put(d, "in", ""); }});
+  }
+}
+
+TEST(WindowsRedirected, TheFirstEndOfTextByteEndsTheInput) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  ExpectSameAsPosix({"0x1A", Program::kFenwold, {"in", "out"},
+                     [](const fs::path& d) { Put(d, "in", "\x80\x81\r\n\x1a\x82 after"); }});
+  TempDir dir;
+  Put(dir.path(), "in", "\x80\x81\r\n\x1a\x82 after");
+  RunCommand(WindowsCommand(Program::kFenwold, {"in", "out"}), {.cwd = dir.path()});
+  EXPECT_EQ(ReadFile(dir / "out"), "\xC0\xC1\r\n");
+}
+
+TEST(WindowsRedirected, EchoLinesShowNamesInCp866) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  // "отчёт.txt" and "Итог-€.txt": Cyrillic keeps its case, the euro sign is not in cp866.
+  const std::string input = "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt";
+  const std::string output = "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3-\xE2\x82\xAC.txt";
+  const RunResult run = ExpectSameAsPosix(
+      {"Cyrillic names", Program::kMarrish, {input, output},
+       [&](const fs::path& d) { Put(d, input, "x"); }});
+  EXPECT_NE(run.out.find("InFile:  \xAE\xE2\xE7\xF1\xE2.TXT\r\n"), std::string::npos);
+  EXPECT_NE(run.out.find("OutFile: \x88\xE2\xAE\xA3-?.TXT\r\n"), std::string::npos);
+}
+
+// The command tail is the command line after the program's name as typed, quotes included: wine
+// quotes an argument holding a blank, and the quotes reach the driver, which splits at blanks
+// only (as on MS-DOS), so `"a b" out` is three words: the usage text.
+TEST(WindowsRedirected, QuotesReachTheDriverAsTyped) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  const RunResult quoted =
+      RunCommand(WindowsCommand(Program::kFenwold, {"a b", "out"}), {.cwd = dir.path()});
+  EXPECT_EQ(quoted.out, Banner("Lintaro") + FenwoldUsage());
+  EXPECT_EQ(quoted.status, 0);
+  Put(dir.path(), "in", "x");
+  const RunResult plain =
+      RunCommand(WindowsCommand(Program::kFenwold, {"in", "out"}), {.cwd = dir.path()});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_NE(plain.out.find("InFile:  IN\r\nOutFile: OUT\r\n"), std::string::npos);
+}
+
+TEST(WindowsRedirected, FailureLinesAndExitStatuses) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const auto input = [](const fs::path& d) { Put(d, "in.txt", "text"); };
+  const std::vector<Scenario> scenarios = {
+      {"missing input", Program::kFenwold, {"missing.txt", "out.txt"}},
+      {"input in a missing folder", Program::kFenwold, {"nowhere/in.txt", "out.txt"}},
+      {"output in a missing folder", Program::kFenwold, {"in.txt", "nowhere/out.txt"}, input},
+      {"folder as output", Program::kMarrish, {"in.txt", "sub"},
+       [&](const fs::path& d) {
+         input(d);
+         fs::create_directory(d / "sub");
+       }},
+      {"folder as input", Program::kMarrish, {"sub", "out.txt"},
+       [](const fs::path& d) { fs::create_directory(d / "sub"); }},
+  };
+  const std::vector<std::string> reports = {
+      "Error 53: File not found", "Error 76: Path not found", "Error 76: Path not found",
+      "Error 75: Path/File access error", "Error 75: Path/File access error"};
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    const RunResult run = ExpectSameAsPosix(scenarios[i]);
+    EXPECT_EQ(run.status, 1) << scenarios[i].what;
+    EXPECT_NE(run.out.find(reports[i] + "\r\n"), std::string::npos) << scenarios[i].what;
+  }
+}
+
+// A second writer is refused: another Windows program holds the output while it copies from a
+// FIFO that its shell keeps open and silent; the second run, answered Y on the keyboard, cannot
+// open it.
+TEST(WindowsScreen, AnOutputAnotherProgramWritesIsPermissionDenied) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Put(dir.path(), "in.txt", "text");
+  ASSERT_EQ(RunCommand({"mkfifo", (dir / "fifo").string()}).status, 0);
+  // Opened for reading and writing, the FIFO never blocks this end and never ends the other.
+  Terminal holder(dir.path(), "exec 3<>fifo; exec " + ShellQuote(kWine) + " " +
+                                  ShellQuote(kWindowsFenwold) + " fifo held.txt");
+  ASSERT_TRUE(holder.WaitForScreen("OutFile: HELD.TXT"));
+  for (int i = 0; i < 200 && !fs::exists(dir / "held.txt"); ++i) RunCommand({"sleep", "0.05"});
+  ASSERT_TRUE(fs::exists(dir / "held.txt"));
+  Terminal second(dir.path(), OnThePane(Program::kFenwold, "in.txt held.txt"));
+  ASSERT_TRUE(WaitForKeyboard(second, "Replace? [Y/N]"));
+  second.Keys({"y"});
+  EXPECT_EQ(second.WaitForExit(), 1);
+  const std::vector<std::string> rows = Rows(second.Screen());
+  ASSERT_GE(rows.size(), 10u);
+  EXPECT_EQ(rows[8], "Can't open output file!");
+  EXPECT_EQ(rows[9], "Error 70: Permission denied");
+}
+
+TEST(WindowsRedirected, ThePromptWithRedirectedInput) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const auto files = [](const fs::path& d) {
+    Put(d, "in", "new text");
+    Put(d, "out", "old text");
+  };
+  for (const std::optional<std::string>& keys :
+       std::vector<std::optional<std::string>>{std::nullopt, "", "y", "Y\r\n", "n\r\nY\r\n"}) {
+    const RunResult run = ExpectSameAsPosix(
+        {"keys " + (keys ? *keys : "none"), Program::kFenwold, {"in", "out"}, files, keys});
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+TEST(WindowsScreen, BannerAndEchoOnTheScreen) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Put(dir.path(), "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt", "text");  // отчёт.txt
+  Terminal terminal(dir.path(), OnThePane(Program::kMarrish,
+                                          ShellQuote("\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt") +
+                                              " out.txt"));
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  const std::vector<std::string> rows = Rows(terminal.Screen());
+  ASSERT_GE(rows.size(), 8u);
+  EXPECT_EQ(rows[0], "Korvida - Sedrano 1.00");
+  EXPECT_EQ(rows[1], kAuthorshipUtf8);
+  EXPECT_EQ(rows[2], "");
+  EXPECT_EQ(rows[3], "InFile:  \xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.TXT");
+  EXPECT_EQ(rows[4], "OutFile: OUT.TXT");
+  EXPECT_EQ(rows[5], "");
+  EXPECT_EQ(rows[6], "Success!");
+  EXPECT_EQ(ReadFile(dir / "out.txt"), "text");
+}
+
+TEST(WindowsScreen, ThePromptAnsweredByKeysIgnoresOtherKeys) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Put(dir.path(), "in", "\x80\x81");
+  Put(dir.path(), "out", "old");
+  Terminal terminal(dir.path(), OnThePane(Program::kFenwold, "in out"));
+  ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]"));
+  // F1, a Cyrillic letter and x change nothing; the run goes on waiting.
+  terminal.Keys({"F1", "x"});
+  terminal.Keys({"-l", "\xD1\x88"});  // ш
+  RunCommand({"sleep", "0.3"});
+  EXPECT_EQ(ReadFile(dir / "out"), "old");
+  EXPECT_EQ(Rows(terminal.Screen())[6], "Output file exist! Replace? [Y/N]");
+  terminal.Keys({"y"});
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  const std::vector<std::string> rows = Rows(terminal.Screen());
+  EXPECT_EQ(rows[6], "Output file exist! Replace? [Y/N] Y");
+  EXPECT_EQ(rows[8], "Success!");
+  EXPECT_EQ(ReadFile(dir / "out"), "\xC0\xC1");
+}
+
+// Ctrl-C on the terminal reaches a program under wine as a signal to its process group (wine
+// cannot give it as a key); the program takes it over and goes on waiting. The program runs as
+// a job of its own (set -m), so that the signal reaches it alone and not the shells around it.
+TEST(WindowsScreen, CtrlCDoesNotEndTheRun) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Put(dir.path(), "in", "\x80");
+  Put(dir.path(), "out", "old");
+  Terminal terminal(dir.path(), "set -m; clear; " + ShellQuote(kWine) + " " +
+                                    ShellQuote(kWindowsFenwold) + " in out");
+  ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]"));
+  terminal.Keys({"C-c"});
+  RunCommand({"sleep", "0.5"});
+  terminal.Keys({"C-c"});
+  RunCommand({"sleep", "0.5"});
+  EXPECT_EQ(ReadFile(dir / "out"), "old");
+  terminal.Keys({"y"});
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(Rows(terminal.Screen())[8], "Success!");
+  EXPECT_EQ(ReadFile(dir / "out"), "\xC0");
+}
+
+TEST(WindowsScreen, TheAnswerNLeavesTheOutput) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Put(dir.path(), "in", "new");
+  Put(dir.path(), "out", "old");
+  Terminal terminal(dir.path(), OnThePane(Program::kFenwold, "in out"));
+  ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]"));
+  terminal.Keys({"n"});
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(Rows(terminal.Screen())[6], "Output file exist! Replace? [Y/N] N");
+  EXPECT_EQ(ReadFile(dir / "out"), "old");
+}
+
+// Output past the window's last row scrolls the rows above the bottom row only: a name of 1500
+// bytes echoed fills more rows than the window has. The cursor is visible again after the end,
+// at column 1 of the row after the last line.
+TEST(WindowsScreen, TheBottomRowIsNeverWrittenAndTheCursorComesBack) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Terminal terminal(dir.path(), OnThePane(Program::kFenwold, std::string(1500, 'x') + " out"));
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+  const std::vector<std::string> rows = Rows(terminal.Screen());
+  ASSERT_EQ(rows.size(), 25u);
+  // "InFile:  " and the name: 1509 characters, so 69 on the last of their rows.
+  EXPECT_EQ(rows[17], std::string(69, 'X'));
+  EXPECT_EQ(rows[18], "OutFile: OUT");
+  EXPECT_EQ(rows[20], "Can't open input file!");
+  EXPECT_EQ(rows[21], "Error 53: File not found");
+  EXPECT_EQ(rows[22], "");
+  EXPECT_EQ(rows[23], "");  // the window's last row, where the cursor is
+  EXPECT_EQ(rows[24], "");  // the bottom row, never written
+  EXPECT_EQ(terminal.Show("#{cursor_x},#{cursor_y} #{cursor_flag}"), "0,23 1");
+}
+
+// The console host's own tests need a console, which wine gives a program on a terminal; their
+// report goes to a file, since the console is what they test.
+TEST(WindowsScreen, TheConsoleHostTestsPassOnAConsole) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Terminal terminal(dir.path(), "clear; exec " + ShellQuote(kWine) + " " +
+                                    ShellQuote(WINDOWS_CONSOLE_TEST_PATH) +
+                                    " --gtest_color=no --gtest_output=xml:report.xml");
+  EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Screen();
+  const std::string report = ReadFile(dir / "report.xml");
+  EXPECT_NE(report.find("tests=\"4\" failures=\"0\""), std::string::npos) << report;
+  EXPECT_EQ(report.find("result=\"skipped\""), std::string::npos) << report;
+}
+
+TEST(WindowsPrograms, ImportOnlySystemLibraries) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  for (const std::string& exe : {kWindowsFenwold, kWindowsMarrish}) {
+    const RunResult dump = RunCommand({MINGW_OBJDUMP, "-p", exe});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    std::set<std::string> libraries;
+    std::istringstream lines(dump.out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t at = line.find("DLL Name: ");
+      if (at != std::string::npos) libraries.insert(line.substr(at + 10));
+    }
+    EXPECT_EQ(libraries, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"})) << exe;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
