@@ -105,6 +105,34 @@ TEST_F(ProcessTest, TheEndOfARunClosesItsFiles) {
   EXPECT_EQ(ReadWholeFile(shared_path), ByteString("waiting"));
 }
 
+// A run begun with standard input and output closed: its files must not take their
+// descriptors, or a console line written while the output is open (a failure report) would
+// land in the output among its bytes.
+TEST_F(ProcessTest, FilesNeverTakeTheDescriptorsOfClosedStandardStreams) {
+  shared_path = dir_.path() / "output";
+  testing::WriteWholeFile(in_, ByteString("input"));
+  EXPECT_EQ(RunInChild([&]() -> int {
+              ::close(STDIN_FILENO);
+              ::close(STDOUT_FILENO);
+              char program[] = "program";
+              char* argv[] = {program, nullptr};
+              RunProgram(1, argv, [] {
+                ContinueOnError step;
+                step([] {
+                  OpenFile(NameOf(shared_path.parent_path() / "stdin"), 1, kDefaultRecordLength,
+                           FileMode::kInput);
+                  OpenFile(NameOf(shared_path), 2, kDefaultRecordLength, FileMode::kOutput);
+                  PrintToFile(2, ByteString("data"));
+                  FileLength(2);  // written out, the cut done
+                });
+                WriteLine(ByteString("a console line"));
+                return CurrentErrorCode() == 0 ? 0 : 1;
+              });
+            }),
+            0);
+  EXPECT_EQ(ReadWholeFile(shared_path), ByteString("data"));
+}
+
 TEST_F(ProcessTest, AnUnguardedFailureReportsItsPlaceClosesTheFilesAndExitsWith255) {
   shared_path = dir_.path() / "left open";
   EXPECT_EQ(Run({"program"},

@@ -85,6 +85,15 @@ OpenResult Open(const ByteString& name, int flags) {
     descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return {.failure = FailureOfName(path, errno)};
+  if (descriptor <= STDERR_FILENO) {
+    // A standard stream was closed when the run began. A file under its number would get what
+    // the console writes there (a failure report into the output): files stay above them.
+    const int above = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error_number = errno;
+    ::close(descriptor);
+    if (above < 0) return {.failure = FailureOfErrno(error_number)};
+    descriptor = above;
+  }
   struct stat status;
   if (::fstat(descriptor, &status) != 0) {
     const HostFailure failure = FailureOfErrno(errno);
