@@ -2,7 +2,7 @@
 // within a larger buffer (so that every alignment and every tail of the vector kernels is met),
 // each kernel this processor runs, and LookupBytes itself. Bytes around the span must stay.
 //
-// The kernels are reached through their test hook (LookupKernels, in common/byte_lookup.h).
+// The kernels are reached through LookupKernels (common/byte_lookup_kernels.h).
 
 #include <fuzzer/FuzzedDataProvider.h>
 

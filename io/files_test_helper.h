@@ -1,59 +1,43 @@
 #ifndef IO_FILES_TEST_HELPER_H_
 #define IO_FILES_TEST_HELPER_H_
 
+// What the file layer's tests share on top of test_support: names and contents as the layer's
+// ByteStrings, a test pattern of bytes, and the error code a step leaves.
+
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <functional>
-#include <iterator>
-#include <random>
 #include <string>
 
 #include "io/byte_string.h"
-#include "io/errors.h"
-#include "io/files.h"
+#include "test_support/error_code.h"
+#include "test_support/files.h"
 
 namespace io::testing {
 
-// A fresh folder of its own for each test, removed with everything in it.
-class TempDir final {
- public:
-  TempDir() {
-    std::random_device random;
-    do {
-      path_ = std::filesystem::temp_directory_path() /
-              ("files_test." + std::to_string(random()) + std::to_string(random()));
-    } while (!std::filesystem::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+using test_support::CodeOf;
 
-  const std::filesystem::path& path() const { return path_; }
-  // The name of `file` inside the folder, as the file layer takes it.
-  ByteString Name(const std::string& file) const { return ByteString((path_ / file).string()); }
-
- private:
-  std::filesystem::path path_;
-};
-
+// The name of a path as the file layer takes it.
 inline ByteString NameOf(const std::filesystem::path& path) { return ByteString(path.string()); }
 
+// A fresh folder of its own for each test (test_support::TempDir), with names inside it as the
+// file layer takes them.
+class TempDir final {
+ public:
+  const std::filesystem::path& path() const { return dir_.path(); }
+  // The name of `file` inside the folder.
+  ByteString Name(const std::string& file) const { return NameOf(dir_ / file); }
+
+ private:
+  test_support::TempDir dir_;
+};
+
 inline void WriteWholeFile(const std::filesystem::path& path, const ByteString& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.view().data(), static_cast<std::streamsize>(bytes.size()));
+  test_support::WriteFile(path, bytes.view());
 }
 
 inline ByteString ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return ByteString(bytes.str());
+  return ByteString(test_support::ReadFile(path));
 }
 
 // `size` bytes of every value in turn, CR, LF, 0x00 included, but no 0x1A.
@@ -64,13 +48,6 @@ inline ByteString PatternBytes(std::size_t size) {
     bytes.Append(byte == 0x1A ? std::uint8_t{0x1B} : byte);
   }
   return bytes;
-}
-
-// Runs `step` under continue-on-error mode; the error code it leaves (0 when it succeeded).
-inline ErrorCode CodeOf(const std::function<void()>& step) {
-  ContinueOnError guard;
-  guard(step);
-  return CurrentErrorCode();
 }
 
 }  // namespace io::testing

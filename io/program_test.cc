@@ -19,14 +19,14 @@
 #include "io/errors.h"
 #include "io/files.h"
 #include "io/files_test_helper.h"
-#include "io/host/posix/posix_test_helper.h"
+#include "test_support/process.h"
 
 namespace io {
 namespace {
 
+using test_support::RunInChild;
 using testing::NameOf;
 using testing::ReadWholeFile;
-using testing::RunInChild;
 using testing::TempDir;
 
 class ProcessTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "test_support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -81,6 +82,15 @@ RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& opt
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // The test ignores SIGPIPE (its own writes to a program that has gone must fail, not end it);
+  // the program starts with the disposition a user's shell gives it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &default_signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   if (options.stdin_bytes) {
     posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
   } else {
@@ -98,8 +108,10 @@ RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& opt
   std::vector<char*> c_args = CStrings(args);
   std::vector<char*> c_env = CStrings(env);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, c_args[0], &actions, nullptr, c_args.data(), c_env.data());
+  const int spawned =
+      posix_spawnp(&pid, c_args[0], &actions, &attributes, c_args.data(), c_env.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(out_pipe[1]);
   close(err_pipe[1]);
   if (in_pipe[0] >= 0) close(in_pipe[0]);
@@ -181,6 +193,10 @@ Child::Child(const std::vector<std::string>& argv, ChildOptions options)
     PlaceInChild(options.stdin_fd, 0, null_fd);
     PlaceInChild(child_out, 1, null_fd);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    // SIGPIPE as a user's shell gives it, not ignored as in the test.
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &default_action, nullptr);
     if (options.before_exec) options.before_exec();
     execve(c_args[0], c_args.data(), c_env.data());
     _exit(127);
@@ -286,6 +302,26 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
   return true;
+}
+
+int RunInChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    int status = 255;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+bool BecomeNobody() {
+  return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+         setresuid(kNobody, kNobody, kNobody) == 0;
 }
 
 bool BuiltWithAddressSanitizer() {

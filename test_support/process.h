@@ -5,7 +5,7 @@
 // pipes, files or nothing, its limits and user set before it starts, watched while it runs and
 // reaped under a deadline so that a hang fails the test instead of stopping the suite. Every
 // run has the test's environment without its locale variables (and outside tmux), with LANG
-// set.
+// set, and SIGPIPE at its default action (the test itself ignores it).
 
 #include <sys/types.h>
 
@@ -45,7 +45,7 @@ inline constexpr int kCaptured = -2;  // (output only) a pipe that the test read
 inline constexpr int kDevNull = -3;   // /dev/null
 
 struct ChildOptions {
-  std::filesystem::path cwd;
+  std::filesystem::path cwd{};
   int stdin_fd = kDevNull;
   int stdout_fd = kCaptured;
   // Runs in the child between fork and exec: async-signal-safe calls only (setrlimit,
@@ -99,6 +99,22 @@ int OpenFifoForWriting(const std::filesystem::path& path);
 
 // Writes all of `bytes` to `fd`; false when the reader has gone.
 bool WriteAll(int fd, std::string_view bytes);
+
+// Runs `body` in a forked child (no exec: the test's own code, such as a call of the layer
+// under test) and gives back its exit status, or -1 when the child did not exit. The child ends
+// with _exit, so it runs no test framework code of its own; an exception out of `body` ends it
+// with status 255.
+int RunInChild(const std::function<int()>& body);
+
+// The exit status a child gives for a set-up the machine does not allow.
+inline constexpr int kNotAllowed = 200;
+
+// The unprivileged user and group, for the cases about permissions.
+inline constexpr uid_t kNobody = 65534;
+
+// In a child: becomes the unprivileged user, with no supplementary groups. False when that is
+// not allowed.
+bool BecomeNobody();
 
 // Whether this build (and so the programs built with it) uses AddressSanitizer, which
 // valgrind cannot run and which needs more address space than a low limit leaves.

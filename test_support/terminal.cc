@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -36,25 +37,34 @@ std::string WaitForLine(const std::filesystem::path& path) {
 
 }  // namespace
 
-Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command)
+Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command,
+                   const TerminalOptions& options)
     : socket_("test-" + std::to_string(getpid()) + "-" + std::to_string(terminal_count++)) {
   const std::string work = ShellQuote(work_.path().string());
   // The inner shell writes its own id and runs the command, so that the id is the program's
   // once the command execs it. The status is written under another name and moved, so that it
   // is never read half written. The shell then stays, so that the pane keeps its last screen.
-  const std::string script = "stty -g > " + work + "/before; sh -c " +
-                             ShellQuote("echo $$ > " + work + "/pid; " + command) + "; echo $? > " +
-                             work + "/status.tmp; mv " + work + "/status.tmp " + work +
-                             "/status; stty -g > " + work + "/after; exec sleep 86400";
+  std::string script = options.errors_off_screen ? "exec 2> " + work + "/errors; " : "";
+  script += "stty -g > " + work + "/before; sh -c " +
+            ShellQuote("echo $$ > " + work + "/pid; " + command) + "; echo $? > " + work +
+            "/status.tmp; mv " + work + "/status.tmp " + work + "/status; stty -g > " + work +
+            "/after; ";
+  if (!options.end_mark.empty()) script += "printf %s " + ShellQuote(options.end_mark) + "; ";
+  script += "exec sleep 86400";
   // The options come from a file read when the server starts, so that the pane has its 25 rows
   // before the command runs.
   const std::filesystem::path config = work_ / "tmux.conf";
-  WriteFile(config, "set -g status off\n");
-  const RunResult started =
-      RunCommand({"tmux",        "-L",           socket_, "-f", config.string(),
-                  "new-session", "-d",           "-x",    "80", "-y",
-                  "25",          "-s",           "t",     "-c", cwd.string(),
-                  "-e",          "LANG=C.UTF-8", "sh",    "-c", script});
+  std::string settings = "set -g status off\n";
+  if (!options.terminal_type.empty()) {
+    settings += "set -g default-terminal " + options.terminal_type + "\n";
+  }
+  WriteFile(config, settings);
+  // The script is a file, since tmux takes no long command line.
+  const std::filesystem::path run = work_ / "run.sh";
+  WriteFile(run, script + "\n");
+  const RunResult started = RunCommand({"tmux", "-L", socket_, "-f", config.string(), "new-session",
+                                        "-d", "-x", "80", "-y", "25", "-s", "t", "-c", cwd.string(),
+                                        "-e", "LANG=C.UTF-8", "sh", run.string()});
   if (started.status != 0) throw std::runtime_error("tmux new-session: " + started.err);
   std::string socket_path = Tmux({"display", "-p", "#{socket_path}"});
   if (socket_path.ends_with('\n')) socket_path.pop_back();
@@ -93,6 +103,18 @@ bool Terminal::KeysUntil(const std::vector<std::string>& keys, const std::functi
 
 std::string Terminal::Screen() { return Tmux({"capture-pane", "-p", "-t", "t"}); }
 
+std::vector<std::string> Terminal::ScreenRows() {
+  std::vector<std::string> rows;
+  std::istringstream lines(Screen());
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  rows.resize(25);
+  return rows;
+}
+
+std::string Terminal::ScreenWithAttributes() {
+  return Tmux({"capture-pane", "-p", "-e", "-t", "t"});
+}
+
 std::string Terminal::Show(const std::string& format) {
   std::string shown = Tmux({"display-message", "-p", "-t", "t", format});
   while (!shown.empty() && shown.back() == '\n') shown.pop_back();
@@ -112,6 +134,8 @@ int Terminal::WaitForExit() {
   const std::string line = WaitForLine(work_ / "status");
   return line.empty() ? -1 : std::atoi(line.c_str());
 }
+
+bool Terminal::Ended() { return !ReadLine(work_ / "status").empty(); }
 
 std::string Terminal::ModesBefore() { return WaitForLine(work_ / "before"); }
 std::string Terminal::ModesAfter() { return WaitForLine(work_ / "after"); }

@@ -17,13 +17,26 @@
 
 namespace test_support {
 
+// What a terminal may do beyond its defaults.
+struct TerminalOptions {
+  // TERM inside the pane (tmux's default-terminal); empty: tmux's own.
+  std::string terminal_type{};
+  // The pane's shell sends its standard error (its notes on how the command died, such as
+  // "Terminated", and the command's own) to a file instead of the screen.
+  bool errors_off_screen = false;
+  // Printed at the cursor once the command has ended and its records are written, so that the
+  // screen shows where the command left the cursor; empty: nothing.
+  std::string end_mark{};
+};
+
 class Terminal final {
  public:
   // Runs the sh command `command` in `cwd`. The shell around it saves the terminal's modes
   // (stty -g) before and after it, and records its process id (the program's, when the
   // command ends in exec) and its exit status (128 + the signal for one that died by it). The
   // pane keeps the command's last screen after it ends. The server goes at the end.
-  Terminal(const std::filesystem::path& cwd, const std::string& command);
+  Terminal(const std::filesystem::path& cwd, const std::string& command,
+           const TerminalOptions& options = {});
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -37,6 +50,10 @@ class Terminal final {
   bool KeysUntil(const std::vector<std::string>& keys, const std::function<bool()>& done);
   // The visible screen as text, one line per row.
   std::string Screen();
+  // The 25 rows of the screen as tmux shows them (without trailing blanks).
+  std::vector<std::string> ScreenRows();
+  // The visible screen with each cell's colours and attributes as SGR sequences.
+  std::string ScreenWithAttributes();
   // tmux display-message of `format`, such as "#{cursor_flag}" or "#{pane_tty}".
   std::string Show(const std::string& format);
   // Waits until the screen holds `text`; false after the hang limit.
@@ -45,6 +62,8 @@ class Terminal final {
   pid_t ProgramPid();
   // The command's exit status once it has ended; -1 after the hang limit.
   int WaitForExit();
+  // Whether the command has ended (its exit status is recorded), without waiting.
+  bool Ended();
   // The terminal's modes before the command started and after it ended.
   std::string ModesBefore();
   std::string ModesAfter();

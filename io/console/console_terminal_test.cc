@@ -5,20 +5,17 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -27,92 +24,35 @@
 
 #include "io/console/screen_model.h"
 #include "io/host/posix/locale_posix.h"
-
-extern char** environ;
+#include "test_support/files.h"
+#include "test_support/process.h"
+#include "test_support/quote.h"
+#include "test_support/terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::ReadFile;
+using test_support::ShellQuote;
+using test_support::ShellWords;
+using test_support::TempDir;
 
 constexpr const char* kProbe = CONSOLE_PROBE;
 
-// Single-quoted for sh.
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
+// The probe and its steps as words of a sh command line.
+std::string ProbeCommand(std::initializer_list<std::string> steps) {
+  return ShellWords({kProbe}) + " " + ShellWords(steps);
 }
 
-std::string QuoteAll(std::initializer_list<std::string> words) {
-  std::string joined;
-  for (const std::string& word : words) {
-    joined += ' ';
-    joined += Quote(word);
-  }
-  return joined;
+// The exit status of the sh command `command`.
+int RunShell(const std::string& command) {
+  return test_support::RunCommand({"sh", "-c", command}).status;
 }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-// What a shell command prints on its standard output.
-std::string Capture(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  pclose(pipe);
-  return output;
-}
-
-// Polls `done` every few milliseconds, up to `limit`.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-// A temporary folder of one test.
-class TempDir final {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "console-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The probe run by sh with redirections; returns its exit status.
 int RunProbe(const std::string& redirections, std::initializer_list<std::string> steps) {
-  const std::string command = std::string("exec ") + kProbe + QuoteAll(steps) + " " + redirections;
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return RunShell("exec " + ProbeCommand(steps) + " " + redirections);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -122,10 +62,10 @@ class RedirectedConsoleTest : public ::testing::Test {
  protected:
   fs::path File(const std::string& name) const { return dir_.path() / name; }
   // Redirections that send the output to "out" and read the input from "in".
-  std::string ToOut() const { return "> " + Quote(File("out").string()); }
+  std::string ToOut() const { return "> " + ShellQuote(File("out").string()); }
   std::string FromIn(const std::string& input) const {
-    std::ofstream(File("in"), std::ios::binary) << input;
-    return "< " + Quote(File("in").string());
+    test_support::WriteFile(File("in"), input);
+    return "< " + ShellQuote(File("in").string());
   }
 
   TempDir dir_;
@@ -189,20 +129,17 @@ TEST_F(RedirectedConsoleTest, AReadErrorIsTheEndOfInputNeverAKey) {
 }
 
 TEST_F(RedirectedConsoleTest, LocaleTextArrivesAsCp866) {
-  const std::string command = "LANG=C.UTF-8 LC_ALL= LC_CTYPE= " + std::string(kProbe) +
-                              QuoteAll({"locale:\xd0\xa8\xd0\xb0\xd0\xb3 \xc3\xa9.txt",
-                                        "locale:bad \xff byte", "locale:cut \xd0"}) +
+  const std::string command = "LANG=C.UTF-8 LC_ALL= LC_CTYPE= " +
+                              ProbeCommand({"locale:\xd0\xa8\xd0\xb0\xd0\xb3 \xc3\xa9.txt",
+                                            "locale:bad \xff byte", "locale:cut \xd0"}) +
                               " < /dev/null " + ToOut();
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(RunShell(command), 0);
   EXPECT_EQ(ReadFile(File("out")), "\x98\xa0\xa3 ?.txt\r\nbad ? byte\r\ncut ?\r\n");
 }
 
 TEST_F(RedirectedConsoleTest, AReaderThatGoesAwayDoesNotEndTheRun) {
-  std::string command = "(";
-  command += kProbe;
-  command += " fill:20000 < /dev/null; echo $? > " + Quote(File("status").string());
-  command += ") | head -c 10 > /dev/null";
-  std::system(command.c_str());
+  RunShell("(" + ProbeCommand({"fill:20000"}) + " < /dev/null; echo $? > " +
+           ShellQuote(File("status").string()) + ") | head -c 10 > /dev/null");
   EXPECT_EQ(ReadFile(File("status")), "0\n");
 }
 
@@ -210,19 +147,10 @@ TEST_F(RedirectedConsoleTest, AReaderThatGoesAwayDoesNotEndTheRun) {
 TEST_F(RedirectedConsoleTest, PromptReachesAPipeBeforeTheWait) {
   int to_probe[2];
   int from_probe[2];
-  ASSERT_EQ(pipe(to_probe), 0);
-  ASSERT_EQ(pipe(from_probe), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to_probe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, from_probe[1], 1);
-  posix_spawn_file_actions_addclose(&actions, to_probe[1]);
-  posix_spawn_file_actions_addclose(&actions, from_probe[0]);
-  std::string arg0 = kProbe, arg1 = "text:Replace? ", arg2 = "poll", arg3 = "line:done";
-  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, kProbe, &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(pipe2(to_probe, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(from_probe, O_CLOEXEC), 0);
+  test_support::Child probe({kProbe, "text:Replace? ", "poll", "line:done"},
+                            {.stdin_fd = to_probe[0], .stdout_fd = from_probe[1]});
   close(to_probe[0]);
   close(from_probe[1]);
 
@@ -240,8 +168,7 @@ TEST_F(RedirectedConsoleTest, PromptReachesAPipeBeforeTheWait) {
     seen.append(chunk, static_cast<std::size_t>(got));
   }
   close(from_probe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = probe.Wait();
   EXPECT_EQ(seen, "Replace? key 6E\r\ndone\r\n");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
@@ -303,33 +230,25 @@ class PseudoTerminal final {
   std::string slave_;
 };
 
-// Starts the probe with standard input on `input` and standard output on `output`, neither of
-// them its controlling terminal (so the end of one sends no SIGHUP).
-pid_t SpawnProbe(const std::string& input, const std::string& output,
-                 std::initializer_list<std::string> steps) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDWR | O_NOCTTY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_RDWR | O_NOCTTY, 0);
-  std::vector<std::string> words = {kProbe};
-  words.insert(words.end(), steps);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, kProbe, &actions, nullptr, argv.data(), environ) != 0) pid = 0;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+// Starts the probe with standard input on the terminal `input` and standard output on
+// `output`, neither of them its controlling terminal (so the end of one sends no SIGHUP). A
+// probe still running after 5 s is taken for hung.
+std::unique_ptr<test_support::Child> StartProbe(const std::string& input, const std::string& output,
+                                                std::initializer_list<std::string> steps) {
+  const int in = open(input.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int out = open(output.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::vector<std::string> argv = {kProbe};
+  argv.insert(argv.end(), steps);
+  auto probe = std::make_unique<test_support::Child>(
+      argv, test_support::ChildOptions{.stdin_fd = in, .stdout_fd = out, .hang_limit = 5s});
+  close(in);
+  close(out);
+  return probe;
 }
 
-// The exit status of `pid` once it ends within `limit`; -1 (and killed) when it does not.
-int WaitForExit(pid_t pid, std::chrono::milliseconds limit = 5s) {
-  int status = 0;
-  if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
+// The exit status of a probe that ended of itself; -1 when it was killed as hung.
+int ExitStatus(test_support::Child& probe) {
+  const int status = probe.Wait();
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -338,14 +257,13 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit = 5s) {
 TEST(PseudoTerminalTest, AHungUpTerminalEndsTheWaitForAKey) {
   PseudoTerminal terminal;
   ASSERT_TRUE(terminal.ok());
-  const pid_t pid =
-      SpawnProbe(terminal.slave(), terminal.slave(), {"text:Replace? ", "answer", "line:no"});
-  ASSERT_GT(pid, 0);
+  const auto probe =
+      StartProbe(terminal.slave(), terminal.slave(), {"text:Replace? ", "answer", "line:no"});
   const std::string seen = terminal.ReadUntil("Replace? ", "\x1b[3;7R");
   // The prompt went where the terminal said its cursor was.
   EXPECT_NE(seen.find("\x1b[3;7HReplace? "), std::string::npos) << seen;
   terminal.Close();
-  EXPECT_EQ(WaitForExit(pid), 0) << "the probe went on waiting on a terminal that had gone";
+  EXPECT_EQ(ExitStatus(*probe), 0) << "the probe went on waiting on a terminal that had gone";
 }
 
 // The keyboard on one terminal and the screen on another: the cursor query is answered on the
@@ -354,117 +272,60 @@ TEST(PseudoTerminalTest, KeyboardAndScreenOnDifferentTerminals) {
   PseudoTerminal keyboard;
   PseudoTerminal screen;
   ASSERT_TRUE(keyboard.ok() && screen.ok());
-  const pid_t pid = SpawnProbe(keyboard.slave(), screen.slave(), {"text:Replace? ", "answer"});
-  ASSERT_GT(pid, 0);
+  const auto probe = StartProbe(keyboard.slave(), screen.slave(), {"text:Replace? ", "answer"});
   const std::string seen = screen.ReadUntil("Replace? ", "\x1b[4;2R");
   EXPECT_NE(seen.find("\x1b[4;2HReplace? "), std::string::npos) << seen;
   keyboard.Type("y");
   EXPECT_NE(screen.ReadUntil("answer").find("key 79"), std::string::npos);
-  EXPECT_EQ(WaitForExit(pid), 0);
+  EXPECT_EQ(ExitStatus(*probe), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // A real terminal: tmux, 80 by 25, each test on a server of its own.
 
-// One tmux server with one pane. The pane's shell records the terminal modes, prepares the
-// screen, runs the probe under its own process id (in the "pid" file), records its exit status
-// ("status") and the modes after it ("after"), prints the prompt mark "$>" at the cursor, and
-// stays.
+// The probe on a terminal of its own (test_support::Terminal, TERM=screen). Before the probe,
+// `prepare` runs in the pane to set the screen up; the probe runs with its standard input and
+// output redirected by `probe_redirections` and the locale `locale`. The shell's notes on how
+// the probe died stay off the screen, and once the probe has ended the shell prints the mark
+// "$>" where the probe left the cursor. The probe's files are in dir().
 class Tmux final {
  public:
   Tmux(const std::string& prepare, std::initializer_list<std::string> steps,
-       const std::string& probe_redirections = "", const std::string& locale = "C.UTF-8") {
-    static std::atomic<int> counter{0};
-    socket_ = "console-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    std::ofstream(dir_.path() / "tmux.conf") << "set -g status off\n"
-                                                "set -g default-terminal screen\n";
-    std::ofstream(dir_.path() / "run.sh")
-        << "cd " << Quote(dir_.path().string()) << "\n"
-        << "exec 2> stderr\n"  // the shell's notes on how the probe died stay off the screen
-        << "stty -g > before\n"
-        << prepare << "\n"
-        << "sh -c 'echo $$ > pid; exec env LANG=" << locale << " LC_ALL= LC_CTYPE= \"$0\" \"$@\"' "
-        << kProbe << QuoteAll(steps) << " " << probe_redirections << "\n"
-        << "echo $? > status.new; stty -g > after; mv status.new status\n"
-        << "printf '$>'\n"
-        << "exec sleep 600\n";
-    started_ = Command("-f " + Quote((dir_.path() / "tmux.conf").string()) +
-                       " new-session -d -x 80 -y 25 -s probe " +
-                       Quote("sh " + (dir_.path() / "run.sh").string())) == 0;
-  }
-  ~Tmux() {
-    Command("kill-server");
-    // The server leaves its socket behind, in the folder tmux keeps for this user.
-    const char* base = std::getenv("TMUX_TMPDIR");
-    std::error_code ignored;
-    fs::remove(fs::path(base != nullptr && *base != '\0' ? base : "/tmp") /
-                   ("tmux-" + std::to_string(getuid())) / socket_,
-               ignored);
-  }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
+       const std::string& probe_redirections = "", const std::string& locale = "C.UTF-8")
+      : terminal_(dir_.path(),
+                  (prepare.empty() ? "" : prepare + "\n") + "exec env LANG=" + locale +
+                      " LC_ALL= LC_CTYPE= " + ProbeCommand(steps) + " " + probe_redirections,
+                  {.terminal_type = "screen", .errors_off_screen = true, .end_mark = "$>"}) {}
 
-  bool started() const { return started_; }
   const fs::path& dir() const { return dir_.path(); }
 
-  // The 25 rows as tmux shows them, trailing blanks dropped.
-  std::vector<std::string> Screen() const {
-    std::vector<std::string> rows;
-    std::istringstream lines(Capture(Tmux::Prefix() + " capture-pane -p -t probe"));
-    for (std::string line; std::getline(lines, line);) rows.push_back(line);
-    rows.resize(25);
-    return rows;
-  }
-  // The screen with its attributes as SGR sequences.
-  std::string ScreenWithAttributes() const {
-    return Capture(Prefix() + " capture-pane -p -e -t probe");
-  }
+  std::vector<std::string> Screen() { return terminal_.ScreenRows(); }
+  std::string ScreenWithAttributes() { return terminal_.ScreenWithAttributes(); }
   // tmux's view of the pane: "#{cursor_x}" and the like.
-  std::string Display(const std::string& format) const {
-    std::string shown = Capture(Prefix() + " display -p -t probe " + Quote(format));
-    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
-    return shown;
-  }
+  std::string Display(const std::string& format) { return terminal_.Show(format); }
   // The cursor as "row column visible", 1-based.
-  std::string Cursor() const {
+  std::string Cursor() {
     std::istringstream in(Display("#{cursor_y} #{cursor_x} #{cursor_flag}"));
     int y = 0, x = 0, visible = 0;
     in >> y >> x >> visible;
     return std::to_string(y + 1) + " " + std::to_string(x + 1) + " " + std::to_string(visible);
   }
-
-  void SendKeys(const std::string& keys) { Command("send-keys -t probe " + keys); }
-
-  bool WaitForScreen(const std::string& text) const {
-    return WaitUntil([&] {
-      for (const std::string& row : Screen()) {
-        if (row.find(text) != std::string::npos) return true;
-      }
-      return false;
-    });
+  void SendKeys(const std::vector<std::string>& keys) { terminal_.Keys(keys); }
+  bool KeysUntil(const std::vector<std::string>& keys, const std::function<bool()>& done) {
+    return terminal_.KeysUntil(keys, done);
   }
+  bool WaitForScreen(const std::string& text) { return terminal_.WaitForScreen(text); }
   // The probe's exit status once it has ended (-1 when it did not end in time).
-  int WaitForEnd() const {
-    if (!WaitUntil([&] { return fs::exists(dir() / "status"); })) return -1;
-    return std::stoi(ReadFile(dir() / "status"));
-  }
-  bool WaitForMark() const { return WaitForScreen("$>"); }
-  pid_t ProbePid() const {
-    if (!WaitUntil([&] { return !ReadFile(dir() / "pid").empty(); })) return 0;
-    return static_cast<pid_t>(std::stoi(ReadFile(dir() / "pid")));
-  }
-  std::string ModesBefore() const { return ReadFile(dir() / "before"); }
-  std::string ModesAfter() const { return ReadFile(dir() / "after"); }
+  int WaitForEnd() { return terminal_.WaitForExit(); }
+  bool Ended() { return terminal_.Ended(); }
+  bool WaitForMark() { return WaitForScreen("$>"); }
+  pid_t ProbePid() { return terminal_.ProgramPid(); }
+  std::string ModesBefore() { return terminal_.ModesBefore(); }
+  std::string ModesAfter() { return terminal_.ModesAfter(); }
 
  private:
-  std::string Prefix() const { return "env -u TMUX tmux -L " + socket_; }
-  int Command(const std::string& arguments) const {
-    return std::system((Prefix() + " " + arguments + " > /dev/null 2>&1").c_str());
-  }
-
   TempDir dir_;
-  std::string socket_;
-  bool started_ = false;
+  test_support::Terminal terminal_;
 };
 
 class TerminalConsoleTest : public ::testing::Test {
@@ -496,7 +357,6 @@ TEST_F(TerminalConsoleTest, EveryByteShowsItsGlyph) {
   }
   Tmux tmux("", {"line:" + controls + "\\x7f|\\x00|", "line:" + upper[0], "line:" + upper[1],
                  "line:" + upper[2], "line:" + upper[3], "line:\\x20!Az~"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   const std::vector<std::string> screen = tmux.Screen();
   EXPECT_EQ(screen[0], "☺☻♥♦♣♠◘♫☼►◄↕‼¶§▬↨↑↓→←⌂| |");
@@ -509,7 +369,6 @@ TEST_F(TerminalConsoleTest, EveryByteShowsItsGlyph) {
 
 TEST_F(TerminalConsoleTest, GlyphsTheLocaleCannotShowAreQuestionMarks) {
   Tmux tmux("", {"line:\\x01\\x98A|"}, "", "C");  // the C locale shows ASCII only
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   EXPECT_EQ(tmux.Screen()[0], "??A|");
 }
@@ -518,7 +377,6 @@ TEST_F(TerminalConsoleTest, WrapsAtColumn80AndAFullRowTakesOneRow) {
   const std::string hundred = std::string(80, 'a') + std::string(20, 'b');
   Tmux tmux("", {"line:" + hundred, "line:" + std::string(80, 'c'), "line:next",
                  "text:" + std::string(40, 'd'), "text:" + std::string(50, 'e')});
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   const std::vector<std::string> screen = tmux.Screen();
@@ -532,7 +390,6 @@ TEST_F(TerminalConsoleTest, WrapsAtColumn80AndAFullRowTakesOneRow) {
 
 TEST_F(TerminalConsoleTest, NothingIsClearedAtTheStart) {
   Tmux tmux("echo kept; printf 'half'", {"line:out"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   const std::vector<std::string> screen = tmux.Screen();
@@ -543,7 +400,6 @@ TEST_F(TerminalConsoleTest, NothingIsClearedAtTheStart) {
 
 TEST_F(TerminalConsoleTest, BottomRowUntouchedWhenStartedOnRowOne) {
   Tmux tmux("printf '\\033[25;1Hbottom mark\\033[1;1H'", {"fill:40", "screen:\\f", "fill:3"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   const std::vector<std::string> screen = tmux.Screen();
@@ -556,7 +412,6 @@ TEST_F(TerminalConsoleTest, BottomRowUntouchedWhenStartedOnRowOne) {
 
 TEST_F(TerminalConsoleTest, BottomRowUntouchedWhenStartedOnIt) {
   Tmux tmux(NumberedLines(24) + "; printf 'bottom mark\\r'", {"line:first", "fill:30"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   const std::vector<std::string> screen = tmux.Screen();
@@ -567,7 +422,6 @@ TEST_F(TerminalConsoleTest, BottomRowUntouchedWhenStartedOnIt) {
 
 TEST_F(TerminalConsoleTest, StartedOnTheBottomRowTheOutputBeginsAboveIt) {
   Tmux tmux(NumberedLines(24) + "; printf 'bottom mark\\r'", {"text:first"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   const std::vector<std::string> screen = tmux.Screen();
@@ -578,10 +432,43 @@ TEST_F(TerminalConsoleTest, StartedOnTheBottomRowTheOutputBeginsAboveIt) {
   EXPECT_EQ(screen[24], "bottom mark");
 }
 
+// Rows written out in full, not taken from the screen model: a full row keeps the cursor past
+// its end until the next character, which alone starts the next row; a move right leaves the
+// row full, a line end after it takes one row.
+TEST_F(TerminalConsoleTest, AFullRowWaitsForTheNextCharacterToWrap) {
+  Tmux tmux("", {"screen:" + std::string(80, 'e') + "\\x1cf\\r",
+                 "screen:" + std::string(80, 'g') + "\\rh"});
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0],
+            "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee");
+  EXPECT_EQ(screen[1], "f");
+  EXPECT_EQ(screen[2],
+            "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg");
+  EXPECT_EQ(screen[3], "h$>");
+  EXPECT_EQ(screen[4], "");
+}
+
+// On the last row of the window a full row scrolls the window only when the next character
+// comes; until then a move left reaches its last column. The bottom row is never touched.
+TEST_F(TerminalConsoleTest, AFullLastRowOfTheWindowScrollsOnlyForTheNextCharacter) {
+  Tmux tmux(NumberedLines(23) + "; printf '\\033[25;1Hbottom mark\\033[24;1H'",
+            {"screen:" + std::string(80, 'a'), "screen:\\x1dZ", "screen:b"});
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  ASSERT_TRUE(tmux.WaitForMark());
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], "line 2");  // one scroll, for the "b"
+  EXPECT_EQ(screen[21], "line 23");
+  EXPECT_EQ(screen[22],
+            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaZ");
+  EXPECT_EQ(screen[23], "b$>");
+  EXPECT_EQ(screen[24], "bottom mark");
+}
+
 TEST_F(TerminalConsoleTest, ControlBytesOnTheTerminal) {
   Tmux tmux("", {"line:one", "line:two", "screen:\\vX\\x1f\\x1f\\x1cY\\x1d\\x1d\\x1eZ\\tT",
                  "screen:\\a"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   const std::vector<std::string> screen = tmux.Screen();
@@ -592,7 +479,6 @@ TEST_F(TerminalConsoleTest, ControlBytesOnTheTerminal) {
 
 TEST_F(TerminalConsoleTest, LightGreyOnBlack) {
   Tmux tmux("", {"line:grey", "screen:\\f", "line:after the clear"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   const std::string shown = tmux.ScreenWithAttributes();
@@ -601,11 +487,10 @@ TEST_F(TerminalConsoleTest, LightGreyOnBlack) {
 
 TEST_F(TerminalConsoleTest, CursorHiddenWhileWaitingAndTheTerminalSaneAfterTheEnd) {
   Tmux tmux("", {"line:Output exists", "text:Replace it? ", "answer"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitForScreen("Replace it?"));
   EXPECT_EQ(tmux.Cursor(), "2 13 0");
   EXPECT_EQ(tmux.Display("#{scroll_region_upper} #{scroll_region_lower}"), "0 23");
-  tmux.SendKeys("n");
+  tmux.SendKeys({"n"});
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   EXPECT_EQ(tmux.Screen()[1], "Replace it? key 6E");
@@ -618,17 +503,16 @@ TEST_F(TerminalConsoleTest, CursorHiddenWhileWaitingAndTheTerminalSaneAfterTheEn
 
 TEST_F(TerminalConsoleTest, CtrlCFunctionAndEscapeKeysNeverAnswer) {
   Tmux tmux("", {"text:Replace? ", "answer", "line:still running"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitForScreen("Replace?"));
-  tmux.SendKeys("C-c F1 Up M-n M-y");
+  tmux.SendKeys({"C-c", "F1", "Up", "M-n", "M-y"});
   ASSERT_TRUE(tmux.WaitForScreen("key 00 15"));
-  tmux.SendKeys("Escape");
+  tmux.SendKeys({"Escape"});
   ASSERT_TRUE(tmux.WaitForScreen("key 1B"));
-  tmux.SendKeys("BSpace Enter");
+  tmux.SendKeys({"BSpace", "Enter"});
   ASSERT_TRUE(tmux.WaitForScreen("key 0D"));
   EXPECT_EQ(tmux.Display("#{pane_dead}"), "0");
-  EXPECT_FALSE(fs::exists(tmux.dir() / "status"));  // Ctrl-C did not end it
-  tmux.SendKeys("y");
+  EXPECT_FALSE(tmux.Ended());  // Ctrl-C did not end it
+  tmux.SendKeys({"y"});
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   const std::vector<std::string> screen = tmux.Screen();
@@ -640,9 +524,8 @@ TEST_F(TerminalConsoleTest, CtrlCFunctionAndEscapeKeysNeverAnswer) {
 
 TEST_F(TerminalConsoleTest, CharactersOfTheLocaleArriveAsCp866) {
   Tmux tmux("", {"line:ready", "keys:3"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitForScreen("ready"));
-  tmux.SendKeys("-l 'Шéё1'");
+  tmux.SendKeys({"-l", "Шéё1"});
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   const std::vector<std::string> screen = tmux.Screen();
   EXPECT_EQ(screen[1], "key 98");  // capital Sha; e acute is not in cp866 and gives no key
@@ -652,10 +535,9 @@ TEST_F(TerminalConsoleTest, CharactersOfTheLocaleArriveAsCp866) {
 
 TEST_F(TerminalConsoleTest, WaitingForAKeyUsesNoProcessor) {
   Tmux tmux("", {"text:Replace? ", "keys:1", "cpu"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitForScreen("Replace?"));
   std::this_thread::sleep_for(1500ms);
-  tmux.SendKeys("y");
+  tmux.SendKeys({"y"});
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   const std::string cpu_row = tmux.Screen()[1];
   ASSERT_EQ(cpu_row.rfind("cpu ", 0), 0u) << cpu_row;
@@ -666,7 +548,6 @@ TEST_F(TerminalConsoleTest, WaitingForAKeyUsesNoProcessor) {
 // With standard input elsewhere, the cursor is still asked of the terminal.
 TEST_F(TerminalConsoleTest, ScreenOutputWithRedirectedInputStartsAtTheCursor) {
   Tmux tmux("echo above; printf 'y' > in", {"text:Replace? ", "answer"}, "< in");
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   const std::vector<std::string> screen = tmux.Screen();
@@ -679,9 +560,8 @@ TEST_F(TerminalConsoleTest, ScreenOutputWithRedirectedInputStartsAtTheCursor) {
 
 TEST_F(TerminalConsoleTest, RedirectedOutputStillTakesKeysFromTheKeyboard) {
   Tmux tmux("", {"text:Replace? ", "answer"}, "> out");
-  ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(tmux.dir() / "out") == "Replace? "; }));
-  tmux.SendKeys("Y");
+  ASSERT_TRUE(test_support::WaitForFileEnding(tmux.dir() / "out", "Replace? "));
+  tmux.SendKeys({"Y"});
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   EXPECT_EQ(ReadFile(tmux.dir() / "out"), "Replace? key 59\r\nanswer\r\n");
   EXPECT_EQ(tmux.ModesAfter(), tmux.ModesBefore());
@@ -691,7 +571,6 @@ class TerminalSignalTest : public TerminalConsoleTest, public ::testing::WithPar
 
 TEST_P(TerminalSignalTest, EndsTheRunWithTheTerminalRestored) {
   Tmux tmux("", {"line:working", "text:Replace? ", "answer"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitForScreen("Replace?"));
   const pid_t pid = tmux.ProbePid();
   ASSERT_GT(pid, 0);
@@ -708,19 +587,15 @@ INSTANTIATE_TEST_SUITE_P(TermAndHangup, TerminalSignalTest, ::testing::Values(SI
 
 TEST_F(TerminalConsoleTest, ExitPauseAfterAnUnguardedFailure) {
   Tmux tmux("", {"line:report", "fail"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitForScreen("Press any key to return to system"));
   const std::vector<std::string> screen = tmux.Screen();
   EXPECT_EQ(screen[1], "failed");
   EXPECT_EQ(screen[2], "");
   EXPECT_EQ(screen[3], "Press any key to return to system");
   std::this_thread::sleep_for(400ms);
-  EXPECT_FALSE(fs::exists(tmux.dir() / "status"));  // waiting for its key
+  EXPECT_FALSE(tmux.Ended());  // waiting for its key
   // A key typed during the pause's first moments is discarded; type until one is taken.
-  for (int attempt = 0; attempt < 20 && !fs::exists(tmux.dir() / "status"); ++attempt) {
-    tmux.SendKeys("x");
-    WaitUntil([&] { return fs::exists(tmux.dir() / "status"); }, 500ms);
-  }
+  ASSERT_TRUE(tmux.KeysUntil({"x"}, [&] { return tmux.Ended(); }));
   ASSERT_EQ(tmux.WaitForEnd(), 255);
   ASSERT_TRUE(tmux.WaitForMark());
   EXPECT_EQ(tmux.Screen()[4], "$>");
@@ -729,7 +604,6 @@ TEST_F(TerminalConsoleTest, ExitPauseAfterAnUnguardedFailure) {
 
 TEST_F(TerminalConsoleTest, NoExitPauseWhenTheOutputIsRedirected) {
   Tmux tmux("", {"line:report", "fail"}, "> out");
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 255);
   EXPECT_EQ(ReadFile(tmux.dir() / "out"), "report\r\nfailed\r\n");
 }
@@ -765,7 +639,6 @@ TEST_F(TerminalConsoleTest, TheTerminalShowsWhatTheScreenModelHolds) {
     escaped += hex;
   }
   Tmux tmux("", {"screen:" + escaped, "line:", "line:done", "keys:1"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitForScreen("done"));
   const std::vector<std::string> shown = tmux.Screen();
 
@@ -782,13 +655,12 @@ TEST_F(TerminalConsoleTest, TheTerminalShowsWhatTheScreenModelHolds) {
     expected.erase(expected.find_last_not_of(' ') + 1);
     EXPECT_EQ(shown[static_cast<std::size_t>(row - 1)], expected) << "row " << row;
   }
-  tmux.SendKeys("y");
+  tmux.SendKeys({"y"});
   EXPECT_EQ(tmux.WaitForEnd(), 0);
 }
 
 TEST_F(TerminalConsoleTest, NormalEndLeavesTheScreenAsItIs) {
   Tmux tmux("echo above", {"line:Success!", "line:"});
-  ASSERT_TRUE(tmux.started());
   ASSERT_EQ(tmux.WaitForEnd(), 0);
   ASSERT_TRUE(tmux.WaitForMark());
   const std::vector<std::string> screen = tmux.Screen();

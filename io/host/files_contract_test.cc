@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "io/byte_string.h"
 #include "io/host/files_contract_support.h"
 #include "io/host/files_host.h"
+#include "test_support/files.h"
 
 namespace io::host {
 namespace {
@@ -21,33 +19,18 @@ namespace fs = std::filesystem;
 // A fresh folder for each test, removed with everything in it.
 class FilesContractTest : public ::testing::Test {
  protected:
-  FilesContractTest() {
-    std::random_device random;
-    do {
-      dir_ = fs::temp_directory_path() /
-             ("files_contract." + std::to_string(random()) + std::to_string(random()));
-    } while (!fs::create_directory(dir_));
-  }
-  ~FilesContractTest() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   ByteString Name(const fs::path& relative) const { return ByteString((dir_ / relative).string()); }
 
   void WriteFile(const fs::path& relative, const std::string& bytes) const {
-    std::ofstream out(dir_ / relative, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    test_support::WriteFile(dir_ / relative, bytes);
   }
 
   std::string ReadFile(const fs::path& relative) const {
-    std::ifstream in(dir_ / relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test_support::ReadFile(dir_ / relative);
   }
 
-  fs::path dir_;
+  test_support::TempDir temp_;
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(FilesContractTest, AMissingFileIsNotFound) {

@@ -11,6 +11,7 @@
 
 #include "io/host/files_host.h"
 #include "io/host/posix/errno_failure.h"
+#include "io/host/posix/write_loop.h"
 
 namespace io::host {
 namespace {
@@ -167,17 +168,7 @@ CountResult Length(FileHandle handle) {
 }
 
 Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(Descriptor(handle), bytes, size);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return Failed();
-    }
-    if (count == 0) return {.failure = HostFailure::kShortWrite};
-    bytes += count;
-    size -= static_cast<std::size_t>(count);
-  }
-  return {.ok = true};
+  return WriteEveryByte(::write, Descriptor(handle), bytes, size);
 }
 
 Status CutToEmpty(FileHandle handle) {

@@ -30,20 +30,20 @@
 #include "io/files.h"
 #include "io/files_test_helper.h"
 #include "io/host/posix/errno_failure.h"
-#include "io/host/posix/posix_test_helper.h"
 #include "io/host/process_host.h"
+#include "test_support/process.h"
 
 namespace io {
 namespace {
 
 using host::HostFailure;
-using testing::BecomeNobody;
+using test_support::BecomeNobody;
+using test_support::kNotAllowed;
+using test_support::RunInChild;
 using testing::CodeOf;
-using testing::kNotAllowed;
 using testing::NameOf;
 using testing::PatternBytes;
 using testing::ReadWholeFile;
-using testing::RunInChild;
 using testing::TempDir;
 using testing::WriteWholeFile;
 
@@ -662,7 +662,13 @@ TEST_F(PosixFilesTest, NoRoomForANewFileIs67) {
   std::filesystem::create_directory(mount);
   const int code = RunInChild([&] {
     if (!MountInChild(mount, "size=64k,nr_inodes=4", 0)) return kNotAllowed;
-    for (int i = 0; i < 10; ++i) WriteWholeFile(mount / std::to_string(i), ByteString("x"));
+    // Room for four files: the later ones of these find none and are not made.
+    for (int i = 0; i < 10; ++i) {
+      try {
+        WriteWholeFile(mount / std::to_string(i), ByteString("x"));
+      } catch (const std::exception&) {
+      }
+    }
     return static_cast<int>(CodeOf([&] { Open(NameOf(mount / "new"), FileMode::kOutput); }));
   });
   if (code == kNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
