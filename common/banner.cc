@@ -7,6 +7,7 @@
 
 #include "io/byte_string.h"
 #include "io/console.h"
+#include "io/errors.h"
 
 namespace common {
 namespace {
@@ -28,6 +29,7 @@ constexpr std::array<std::uint8_t, 76> kAuthorshipLine = {
 }  // namespace
 
 void WriteBanner(std::string_view title_word) {
+  const io::ProcedureMark here;
   // PROGRAM_VERSION is the project's version, given by the build as a string literal.
   io::WriteLine(io::ByteString("Korvida - " + std::string(title_word) + " " PROGRAM_VERSION));
   io::WriteLine(io::ByteString(std::span<const std::uint8_t>(kAuthorshipLine)));

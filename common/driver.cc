@@ -95,6 +95,7 @@ bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber 
 }  // namespace
 
 int RunConverter() {
+  const io::ProcedureMark here;
   const std::optional<FileNames> names = SplitCommandTail(io::CommandTail());
   if (!names) {
     front_end::ShowUsage();
@@ -104,6 +105,7 @@ int RunConverter() {
 }
 
 bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
+  const io::ProcedureMark here;
   io::WriteLine(EchoLine("InFile:  ", input_name));
   io::WriteLine(EchoLine("OutFile: ", output_name));
   io::WriteLine({});

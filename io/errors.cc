@@ -15,6 +15,12 @@ ErrorCode current_code = 0;
 // whose failure path is not running.
 int open_guards = 0;
 
+// Guarded steps running: steps of continue-on-error modes and bodies of local failure handlers.
+int guarded_steps = 0;
+
+// The innermost ProcedureMark alive.
+const ProcedureMark* innermost_mark = nullptr;
+
 struct MessageRow {
   ErrorCode code;
   std::string_view text;
@@ -82,7 +88,25 @@ void Fail(ErrorCode code, std::source_location where) {
   EndRun({.kind = RunEnd::Kind::kUnguardedFailure, .code = code, .where = where});
 }
 
+ProcedureMark::ProcedureMark(std::source_location where) : where_(where), outer_(innermost_mark) {
+  innermost_mark = this;
+}
+
+ProcedureMark::~ProcedureMark() { innermost_mark = outer_; }
+
+std::source_location ProcedureMark::Innermost() {
+  return innermost_mark != nullptr ? innermost_mark->where_ : std::source_location::current();
+}
+
 namespace internal {
+
+GuardedStep::GuardedStep() { ++guarded_steps; }
+
+GuardedStep::~GuardedStep() { --guarded_steps; }
+
+bool InGuardedStep() { return guarded_steps > 0; }
+
+void TakeExhaustedMemory() { current_code = kOutOfMemory; }
 
 GuardScope::GuardScope() {
   current_code = 0;

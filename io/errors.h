@@ -2,6 +2,7 @@
 #define IO_ERRORS_H_
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <source_location>
 #include <type_traits>
@@ -66,10 +67,49 @@ struct Failure final {};
 // failure, which ends the run (EndRun, io/program.h): the message with a suffix naming the
 // place of the failure, every file closed, the console restored (with the exit pause when both
 // sides are the terminal), exit status 255.
+//
+// Exhausted memory after the start of the run is a failing operation with code 7 in the same
+// way: an allocation that fails inside a guard throws std::bad_alloc, which the guards take as
+// that failure; outside the guards it is the unguarded failure at the place of the innermost
+// ProcedureMark (RunProgram, io/program.h).
 [[noreturn]] void Fail(ErrorCode code,
                        std::source_location where = std::source_location::current());
 
+// Marks a procedure of the system while it runs, for the one failure whose place no Fail call
+// names: memory exhausted outside the guards, whose report names the innermost mark alive (its
+// module and the line where it was made). Marks live on the stack and nest.
+class [[nodiscard]] ProcedureMark final {
+ public:
+  explicit ProcedureMark(std::source_location where = std::source_location::current());
+  ~ProcedureMark();
+  ProcedureMark(const ProcedureMark&) = delete;
+  ProcedureMark& operator=(const ProcedureMark&) = delete;
+
+  // The place of the innermost mark alive (of this function's own line when there is none).
+  static std::source_location Innermost();
+
+ private:
+  std::source_location where_;
+  const ProcedureMark* outer_;
+};
+
 namespace internal {
+
+// Counts the guarded steps running (a step of ContinueOnError, the body of
+// WithLocalFailureHandler): an exception thrown now reaches a guard's catch.
+class [[nodiscard]] GuardedStep final {
+ public:
+  GuardedStep();
+  ~GuardedStep();
+  GuardedStep(const GuardedStep&) = delete;
+  GuardedStep& operator=(const GuardedStep&) = delete;
+};
+
+// Whether a guarded step is running, so that a guard takes a std::bad_alloc thrown now.
+bool InGuardedStep();
+
+// A guard took exhausted memory (std::bad_alloc): the failing operation's code 7 is stored.
+void TakeExhaustedMemory();
 
 // One open guard, from its making to Close or its end, whichever comes first. Making it clears
 // the code to 0. For the two guards below only.
@@ -110,13 +150,20 @@ class ContinueOnError final {
     using Result = decltype(step());
     if constexpr (std::is_void_v<Result>) {
       try {
+        const internal::GuardedStep running;
         step();
       } catch (const Failure&) {
+      } catch (const std::bad_alloc&) {
+        internal::TakeExhaustedMemory();
       }
     } else {
       try {
+        const internal::GuardedStep running;
         return std::optional<Result>(step());
       } catch (const Failure&) {
+        return std::optional<Result>();
+      } catch (const std::bad_alloc&) {
+        internal::TakeExhaustedMemory();
         return std::optional<Result>();
       }
     }
@@ -137,8 +184,12 @@ template <typename Body, typename OnFailure>
 auto WithLocalFailureHandler(Body&& body, OnFailure&& on_failure) -> decltype(body()) {
   internal::GuardScope scope;
   try {
+    const internal::GuardedStep running;
     return body();
   } catch (const Failure&) {
+    scope.Close();
+  } catch (const std::bad_alloc&) {
+    internal::TakeExhaustedMemory();
     scope.Close();
   }
   auto result = on_failure();

@@ -155,9 +155,16 @@ Target TargetOf(const ByteString& name) {
 }
 
 // The same-file rule: an input may share its file with other inputs only, an output with
-// nothing. Character devices are not files in this sense.
+// nothing. Character devices are not files in this sense. The console's standard output is a
+// file open for output too: console text written into the file that the run reads or writes
+// would land among its bytes.
 bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
   if (info.type == host::FileType::kCharacterDevice) return false;
+  const host::OpenResult console_output = host::ProbeStandardOutput();
+  if (console_output.ok && console_output.info.type != host::FileType::kCharacterDevice &&
+      console_output.info.identity == info.identity) {
+    return true;
+  }
   for (const std::unique_ptr<OpenRecord>& record : open_files) {
     if (record == nullptr || record->target != Target::kHostFile) continue;
     if (record->IsCharacterDevice() || record->identity != info.identity) continue;
@@ -302,26 +309,33 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   const host::OpenResult existing = host::Probe(name);
   if (existing.ok && ClashesWithOpenFile(existing.info, mode)) Fail(kFileAlreadyOpen);
 
+  // The record and its buffer are made before the host opens the file, so that no memory (7)
+  // leaves no new, empty output behind. The type is known only once the file is open: a
+  // character device gets the same buffer and uses one byte of it.
+  auto record = std::make_unique<OpenRecord>();
+  const std::size_t buffer_size =
+      record_length > 0 ? static_cast<std::size_t>(record_length) : kDefaultBufferSize;
+  if (!Allocate(*record, buffer_size)) Fail(kOutOfMemory);
+
   const bool input = mode == FileMode::kInput;
   const host::OpenResult opened = input ? host::OpenForInput(name) : host::OpenForOutput(name);
   if (!opened.ok) {
     Fail(input ? InputOpenErrorCode(opened.failure) : OutputOpenErrorCode(opened.failure));
   }
-
-  auto record = std::make_unique<OpenRecord>();
+  if (input && opened.info.console) {
+    // The run's own terminal is the console's: its keys are the prompt's, typed in the user's
+    // charset rather than in a code page, and no key would end a file read from it. Refused as
+    // the console device (CONS:) is for input.
+    host::Close(opened.handle);
+    Fail(kBadFileMode);
+  }
   record->mode = mode;
   record->handle = opened.handle;
   record->type = opened.info.type;
   record->identity = opened.info.identity;
-  record->buffer_size = record->IsCharacterDevice() ? 1
-                        : record_length > 0         ? static_cast<std::size_t>(record_length)
-                                                    : kDefaultBufferSize;
+  if (record->IsCharacterDevice()) record->buffer_size = 1;
   record->buffer_limit =
       record->HasLength() && record_length <= 0 ? kDiskBufferLimit : record->buffer_size;
-  if (!Allocate(*record, record->buffer_size)) {
-    host::Close(opened.handle);
-    Fail(kOutOfMemory);
-  }
   record->cut_pending = !input && record->type == host::FileType::kRegular;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
 }

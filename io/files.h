@@ -34,15 +34,20 @@ FileNumber FreeFileNumber();
 //
 // Checks, in this order: a number outside 0 to 255: 52; an empty name: 52; a file name holding
 // a byte below 0x20, '*' or '?': 64; number 0: 52; a number in use: 55; a record length of 0
-// or below other than kDefaultRecordLength: 5; KYBD: for output, SCRN: or CONS: for input: 54.
+// or below other than kDefaultRecordLength: 5; KYBD: for output, SCRN: or CONS: for input: 54;
+// the run's own terminal (the console's keyboard and screen, such as /dev/tty) for input: 54,
+// after the host has opened and closed it.
 // Same-file rule, by the file's identity (links and other spellings of a name are the same
 // file): an input fails with 55 if the file is open for output, an output if it is open at
-// all; character devices are exempt. The host's refusals map to codes by InputOpenErrorCode
+// all; the console's standard output counts as a file open for output; character devices are
+// exempt. The host's refusals map to codes by InputOpenErrorCode
 // and OutputOpenErrorCode (io/errors.h).
 //
 // The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
 // device is read one byte at a time and keeps no printed bytes waiting. Without a record
 // length, a file on disk that has moved 4 MiB through full bufferfuls goes on with 512 KiB.
+// No memory for the record or its buffer fails with 7 before the host is asked, so that no
+// new file is made.
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length, FileMode mode);
 
 // The length in bytes, 0x1A bytes and what follows them included (of an output: after its

@@ -18,6 +18,9 @@ namespace {
 std::unique_ptr<char[]> memory_reserve;
 constexpr std::size_t kMemoryReserveSize = 64 * 1024;
 
+// Set once the run has started: the host, the console and the reserve are in place.
+bool started = false;
+
 // The run's ends close the files without a guard of their own; a failing close is not
 // reported there.
 void CloseEveryFileQuietly() {
@@ -41,14 +44,30 @@ void WriteUnguardedReport(ErrorCode code, const std::source_location& where) {
   WriteLine(ByteString(line));
 }
 
+// The new handler: an allocation failed. At the start of the run that ends the run at once;
+// later it is a failing operation with code 7, which the guard of the step that runs takes (as
+// std::bad_alloc), or else the unguarded failure at the place of the procedure that ran out.
+void OnExhaustedMemory() {
+  if (!started) EndRun({.kind = RunEnd::Kind::kMemoryExhausted});
+  if (internal::InGuardedStep()) throw std::bad_alloc();
+  static bool reporting = false;
+  if (reporting) EndRun({.kind = RunEnd::Kind::kMemoryExhausted});
+  reporting = true;
+  // The report and the end of the run need a little memory, which the reserve gives back.
+  memory_reserve.reset();
+  Fail(kOutOfMemory, ProcedureMark::Innermost());
+}
+
 }  // namespace
 
 void RunProgram(int argc, char** argv, int (*body)()) {
+  const ProcedureMark here;
   // Exhausted memory is reported from the first allocation on, the command tail's included.
-  std::set_new_handler([] { EndRun({.kind = RunEnd::Kind::kMemoryExhausted}); });
+  std::set_new_handler(OnExhaustedMemory);
   memory_reserve = std::make_unique<char[]>(kMemoryReserveSize);
   host::StartRun(argc, argv);
   ConsoleInit();
+  started = true;
   int status = 0;
   try {
     status = body();
@@ -63,7 +82,7 @@ const ByteString& CommandTail() { return host::CommandTail(); }
 void EndRun(const RunEnd& end) {
   if (end.kind == RunEnd::Kind::kMemoryExhausted) {
     // The report itself needs a little memory, which the reserve gives back. Without the
-    // reserve (memory ran out before it was set aside, or again during the report) the fixed
+    // reserve (memory ran out before it was set aside, or again during a report) the fixed
     // text goes straight to standard output, which needs none.
     static bool reporting = false;
     if (reporting || !memory_reserve) {
@@ -72,7 +91,7 @@ void EndRun(const RunEnd& end) {
     }
     reporting = true;
     memory_reserve.reset();
-    WriteUnguardedReport(kOutOfMemory, std::source_location::current());
+    WriteUnguardedReport(kOutOfMemory, ProcedureMark::Innermost());
     // The files stay as they are; the terminal is still restored, so that the user's shell is
     // not left in raw mode.
     ConsoleExit();

@@ -12,7 +12,9 @@ namespace io {
 // One run of a program. Starts the run on the host (with main's `argc` and `argv`, for the
 // command line) and the console (ConsoleInit), runs `body` and ends the run with the status
 // that `body` returns. The end of redirected input at a key poll ends the run the same way with
-// status 0. Exhausted memory outside the guards ends it with "Out of memory" and status 255.
+// status 0. Exhausted memory while the run starts ends it at once (kMemoryExhausted); from then
+// on it is a failing operation with code 7 (Fail, io/errors.h): inside the guards a failure
+// like any other, outside them the unguarded failure at the innermost ProcedureMark.
 [[noreturn]] void RunProgram(int argc, char** argv, int (*body)());
 
 // The command tail: what the user typed after the program's name (on POSIX the arguments joined
@@ -29,8 +31,9 @@ struct RunEnd {
     // `where`, every file closed, the console restored after the exit pause (when both sides
     // are the terminal), exit status 255.
     kUnguardedFailure,
-    // Memory exhausted outside the guards: "Out of memory" with this module and line at once,
-    // without closing files, the console restored, exit status 255.
+    // Memory exhausted while the run starts: "Out of memory" with the module and line of the
+    // innermost ProcedureMark (RunProgram's) at once, without closing files (none is open
+    // yet), the console restored without the exit pause, exit status 255.
     kMemoryExhausted,
   };
   Kind kind = Kind::kNormal;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <source_location>
 #include <string>
 
 #include "io/byte_string_test_helper.h"
@@ -104,6 +105,34 @@ TEST_F(ProcessTest, TheEndOfARunClosesItsFiles) {
   EXPECT_EQ(ReadWholeFile(shared_path), ByteString("waiting"));
 }
 
+// A run begun with standard input and output closed: its files must not take their
+// descriptors, or a console line written while the output is open (a failure report) would
+// land in the output among its bytes.
+TEST_F(ProcessTest, FilesNeverTakeTheDescriptorsOfClosedStandardStreams) {
+  shared_path = dir_.path() / "output";
+  testing::WriteWholeFile(in_, ByteString("input"));
+  EXPECT_EQ(RunInChild([&]() -> int {
+              ::close(STDIN_FILENO);
+              ::close(STDOUT_FILENO);
+              char program[] = "program";
+              char* argv[] = {program, nullptr};
+              RunProgram(1, argv, [] {
+                ContinueOnError step;
+                step([] {
+                  OpenFile(NameOf(shared_path.parent_path() / "stdin"), 1, kDefaultRecordLength,
+                           FileMode::kInput);
+                  OpenFile(NameOf(shared_path), 2, kDefaultRecordLength, FileMode::kOutput);
+                  PrintToFile(2, ByteString("data"));
+                  FileLength(2);  // written out, the cut done
+                });
+                WriteLine(ByteString("a console line"));
+                return CurrentErrorCode() == 0 ? 0 : 1;
+              });
+            }),
+            0);
+  EXPECT_EQ(ReadWholeFile(shared_path), ByteString("data"));
+}
+
 TEST_F(ProcessTest, AnUnguardedFailureReportsItsPlaceClosesTheFilesAndExitsWith255) {
   shared_path = dir_.path() / "left open";
   EXPECT_EQ(Run({"program"},
@@ -186,20 +215,62 @@ TEST_F(ProcessTest, TheScreenDeviceWritesThroughTheConsole) {
   EXPECT_EQ(Output(), "on the screen!\r\n");
 }
 
-TEST_F(ProcessTest, ExhaustedMemoryIsReportedWithStatus255) {
+// More than any machine has: every allocation of it fails.
+constexpr std::size_t kImpossibleSize = std::numeric_limits<std::size_t>::max() / 4;
+
+// The place of the mark in the body below, which the report must name.
+const std::source_location kBodyPlace = std::source_location::current();
+
+// After the start, exhausted memory outside the guards is an ordinary unguarded failure: the
+// report names the procedure that ran out (its mark), not the handler, and the open files are
+// closed with their waiting bytes written.
+TEST_F(ProcessTest, ExhaustedMemoryOutsideTheGuardsIsTheUnguardedFailureOfItsPlace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends a run whose allocation fails by itself";
+#endif
+  shared_path = dir_.path() / "left open";
+  EXPECT_EQ(Run({"program"},
+                [] {
+                  const ProcedureMark here(kBodyPlace);
+                  const FileNumber out = FreeFileNumber();
+                  OpenFile(NameOf(shared_path), out, kDefaultRecordLength, FileMode::kOutput);
+                  PrintToFile(out, ByteString("waiting"));
+                  char* volatile bytes = new char[kImpossibleSize];
+                  bytes[0] = 1;
+                  return static_cast<int>(bytes[kImpossibleSize - 1]);
+                }),
+            255);
+  EXPECT_EQ(Output(), "\r\nOut of memory in module PROGRAM_TEST at line " +
+                          std::to_string(kBodyPlace.line()) + "\r\n");
+  EXPECT_EQ(ReadWholeFile(shared_path), ByteString("waiting"));
+}
+
+// Inside a guarded step, exhausted memory is a failure like any other, with code 7: the step is
+// abandoned and the run goes on; a local handler's failure path runs and clears the code.
+TEST_F(ProcessTest, ExhaustedMemoryInAGuardedStepIsError7) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer ends a run whose allocation fails by itself";
 #endif
   EXPECT_EQ(Run({"program"},
                 [] {
-                  // More than any machine has: every allocation of it fails.
-                  const std::size_t size = std::numeric_limits<std::size_t>::max() / 4;
-                  char* volatile bytes = new char[size];
-                  bytes[0] = 1;
-                  return static_cast<int>(bytes[size - 1]);
+                  const bool handled = WithLocalFailureHandler(
+                      [] {
+                        char* volatile bytes = new char[kImpossibleSize];
+                        return bytes == nullptr;
+                      },
+                      [] { return CurrentErrorCode() == kOutOfMemory; });
+                  if (!handled || CurrentErrorCode() != 0) return 1;
+                  ContinueOnError step;
+                  step([] {
+                    char* volatile bytes = new char[kImpossibleSize];
+                    bytes[0] = 1;
+                  });
+                  if (CurrentErrorCode() != kOutOfMemory) return 2;
+                  WriteLine(ByteString("after"));
+                  return 0;
                 }),
-            255);
-  EXPECT_EQ(Output().rfind("\r\nOut of memory in module PROGRAM at line ", 0), 0u) << Output();
+            0);
+  EXPECT_EQ(Output(), "after\r\n");
 }
 
 TEST_F(ProcessTest, AWriteToAPipeNothingReadsIsAFailureNotTheEnd) {

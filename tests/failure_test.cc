@@ -59,6 +59,11 @@ const FailedStep kFailedSteps[] = {
      "out.txt", "/PROC/SELF/MEM", "OUT.TXT", "Can't read from input file!",
      "Error 57: Device I/O error",
      [](const TempDir& dir) { EXPECT_EQ(ReadFile(dir / "out.txt"), ""); }},
+    // A socket exists but is no file to open: an access error, not "Too many files".
+    {"ASocketAsInputIsAnAccessError",
+     [](const TempDir& dir) { ASSERT_EQ(mknod((dir / "socket").c_str(), S_IFSOCK | 0600, 0), 0); },
+     "socket", "out.txt", "SOCKET", "OUT.TXT", "Can't open input file!",
+     "Error 75: Path/File access error", NoOutput},
 };
 
 // Names the row in the test's output instead of dumping its bytes.
@@ -82,6 +87,25 @@ INSTANTIATE_TEST_SUITE_P(Steps, Failure, testing::ValuesIn(kFailedSteps),
                          [](const testing::TestParamInfo<FailedStep>& row) {
                            return std::string(row.param.name);
                          });
+
+// The user's own terminal as the input file, by every name, with the keys on that terminal: a
+// clear refusal at the open (the console's device, as CONS: is for input), never an instant
+// empty success, and no output made.
+TEST(TheTerminalAsInput, IsRefusedAtTheOpen) {
+  for (const char* name : {"/dev/tty", "/dev/stdin"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    Terminal pane(dir.path(), Exec({FenwoldPath(), name, "out"}));
+    EXPECT_EQ(pane.WaitForExit(), 1);
+    const std::string upper = name == std::string("/dev/tty") ? "/DEV/TTY" : "/DEV/STDIN";
+    EXPECT_NE(pane.Screen().find("InFile:  " + upper +
+                                 "\nOutFile: OUT\n\n"
+                                 "Can't open input file!\nError 54: Bad file mode\n"),
+              std::string::npos)
+        << pane.Screen();
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+  }
+}
 
 // Permissions bind only a user other than root: these run the programs as nobody.
 class AsNobody : public testing::Test {

@@ -38,8 +38,9 @@ constexpr std::array<FailureRow, 13> kInputOpenCodes = {{
     {HostFailure::kBadMedia, kDiskMediaError},
 }};
 
-// Opening or creating for output; every other failure is 67.
-constexpr std::array<FailureRow, 14> kOutputOpenCodes = {{
+// Opening or creating for output; every other failure is 67. A device that is not there and a
+// device that fails give the codes they give an input, not "Too many files".
+constexpr std::array<FailureRow, 16> kOutputOpenCodes = {{
     {HostFailure::kNotFound, kPathNotFound},  // a link into a missing folder
     {HostFailure::kPathNotFound, kPathNotFound},
     {HostFailure::kAccessDenied, kPathFileAccessError},
@@ -54,6 +55,8 @@ constexpr std::array<FailureRow, 14> kOutputOpenCodes = {{
     {HostFailure::kNoDrive, kDeviceUnavailable},
     {HostFailure::kNotReady, kDiskNotReady},
     {HostFailure::kBadMedia, kDiskMediaError},
+    {HostFailure::kNoDevice, kDeviceUnavailable},
+    {HostFailure::kIo, kDeviceIoError},
 }};
 
 // Reading a file that is not a character device; every other failure is 75.

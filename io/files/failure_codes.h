@@ -19,7 +19,8 @@ ErrorCode InputOpenErrorCode(HostFailure failure);
 // The error code of a failed open or create for output: not found (through a link into a
 // missing folder) or path not found 76, no access or a directory 75, read-only, a running
 // program or locked 70, no space (at the create) or too many files 67, a name too long or not
-// accepted 64, no drive 68, not ready 71, unknown media 72, any other 67.
+// accepted 64, no device or no drive 68, the device failed 57, not ready 71, unknown media 72,
+// any other 67.
 ErrorCode OutputOpenErrorCode(HostFailure failure);
 
 // The error code of a failed read: the device failed 57, locked 70, not ready 71, unknown media

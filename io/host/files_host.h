@@ -57,6 +57,10 @@ struct FileIdentity {
 struct FileInfo {
   FileType type = FileType::kRegular;
   FileIdentity identity{};
+  // Set by the opens only (a probe cannot tell): the file is the terminal or console of the run
+  // itself, the user's keyboard and screen (on POSIX the controlling terminal, or the terminal
+  // of standard input or output), not another character device.
+  bool console = false;
 };
 
 // A directory is a failure (kIsDirectory) of every call that takes a name.
@@ -70,11 +74,19 @@ struct OpenResult {
 // What `name` denotes, without opening it (so never blocking): handle is not set.
 OpenResult Probe(const ByteString& name);
 
+// What the process's standard output (where the console writes) is, without opening anything:
+// handle is not set. Not ok when there is none (closed).
+OpenResult ProbeStandardOutput();
+
 // Opens an existing file for reading.
 OpenResult OpenForInput(const ByteString& name);
 
 // Opens a file for writing, creating it when it is missing (with the host's default permissions: on
-// POSIX mode 0666 less the umask). Cuts nothing: an existing file keeps its bytes.
+// POSIX mode 0666 less the umask). Cuts nothing: an existing file keeps its bytes. A disk file is
+// held for this run alone until its handle is closed: while it is held, another run's open of it
+// for writing fails with kLocked (and leaves it as it is); reading it stays possible for
+// everyone. (On POSIX an exclusive flock(2), which binds the runs of these programs; on Windows
+// the share mode.)
 OpenResult OpenForOutput(const ByteString& name);
 
 struct CountResult {

@@ -8,8 +8,8 @@ namespace io::host {
 
 // The host's start of a run, before anything else: keeps the command line for CommandTail
 // (`argc` and `argv` are main's; a host that keeps a command line of its own ignores them), and
-// makes a write to a pipe or socket that nothing reads a failure of that write, which the file
-// layer reports, instead of the end of the run.
+// makes a write to a pipe or socket that nothing reads, or a write past the host's file size
+// limit, a failure of that write, which the file layer reports, instead of the end of the run.
 void StartRun(int argc, char** argv);
 
 // The command tail: what the user typed after the program's name, as the host hands it over

@@ -61,6 +61,18 @@ class ShellPane {
   Terminal pane_;
 };
 
+// The screen without the line "[1] <pid>" with which the shell announces a job in the
+// background: the shell writes it after it has started the job, so on a loaded machine it can
+// land among the job's first lines.
+std::string WithoutJobNumber(std::string screen) {
+  const std::size_t start = screen.find("\n[1] ");
+  if (start == std::string::npos) return screen;
+  const std::size_t end = screen.find('\n', start + 1);
+  const std::string number = screen.substr(start + 5, end - start - 5);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return screen;
+  return screen.erase(start, end - start);
+}
+
 // The state letter of a process (R, S, T, Z...), or 0 when it is gone.
 char StateOf(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -188,7 +200,7 @@ TEST(JobControl, ABackgroundRunConvertsWithoutStopping) {
   const std::string shell_modes = shell.Modes();
   shell.Run(ShellQuote(e2e::FenwoldPath()) + " in out & wait $!; echo \"status=$?\"");
   ASSERT_TRUE(shell.pane().WaitForScreen("status=")) << shell.pane().Screen();
-  const std::string screen = shell.pane().Screen();
+  const std::string screen = WithoutJobNumber(shell.pane().Screen());
   EXPECT_NE(screen.find("status=0"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Stopped"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\nInFile:  IN\nOutFile: OUT\n\nSuccess!\n"), std::string::npos)

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ using e2e::WriteFile;
 using test_support::BuiltWithAddressSanitizer;
 using test_support::Child;
 using test_support::ChildOptions;
+using test_support::Terminal;
 
 constexpr rlim_t kKiB = 1024;
 
@@ -64,6 +66,10 @@ TEST(ExhaustedMemory, EveryLimitEndsInAReportOrSuccess) {
     }
     if (code == 1) {
       EXPECT_TRUE(out.ends_with(Lines({"Error 7: Out of memory", ""}))) << out;
+      // An open that ran out of memory made no file: no new, empty output is left behind.
+      if (out.find("Can't open ") != std::string::npos) {
+        EXPECT_FALSE(std::filesystem::exists(dir / "out")) << out;
+      }
     } else {
       EXPECT_EQ(code, 255) << out;
       EXPECT_NE(out.find("Out of memory in module "), std::string::npos) << out;
@@ -124,6 +130,74 @@ TEST(ExhaustedMemory, ALongCommandLineBeyondTheLimitIsTheUnguardedReport) {
     ++unguarded_reports;
   }
   FAIL() << "no limit up to 512 MiB let the program start";
+}
+
+// Exhausted memory after the start, outside the guards (two names of 100000 bytes, copied
+// when the command line is taken apart and echoed): an ordinary unguarded failure, whose report
+// names the procedure that ran out, not the handler. Found first with the output on a pipe, a
+// limit of that window on a terminal then shows the exit pause, ends with 255 after a key, and
+// leaves the terminal's modes as they were.
+TEST(ExhaustedMemory, AfterTheStartOutsideTheGuardsIsAnUnguardedFailureWithTheExitPause) {
+  if (BuiltWithAddressSanitizer()) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than any limit tried here";
+  }
+  const std::vector<std::string> command = {e2e::FenwoldPath(), std::string(100000, 'a'),
+                                            std::string(100000, 'b')};
+  // The limits at which the banner is written and memory then runs out, up to the first few
+  // runs that get as far as the open (and fail there: the names are too long).
+  std::vector<rlim_t> after_the_start;
+  int runs_past_the_names = 0;
+  for (rlim_t limit = 1024 * kKiB; limit <= 512 * 1024 * kKiB && runs_past_the_names < 8;
+       limit += 16 * kKiB) {
+    SCOPED_TRACE("address space limit " + std::to_string(limit / kKiB) + " KiB");
+    Child child(command, {.cwd = std::filesystem::temp_directory_path(), .before_exec = [limit] {
+                            const rlimit low = {limit, limit};
+                            setrlimit(RLIMIT_AS, &low);
+                          }});
+    const int status = child.Wait();
+    const std::string& out = child.out();
+    if (!out.starts_with(e2e::Banner("Lintaro"))) continue;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) != 255) {
+      ++runs_past_the_names;
+      continue;
+    }
+    EXPECT_NE(out.find("\r\nOut of memory in module "), std::string::npos) << out;
+    EXPECT_EQ(out.find("in module PROGRAM"), std::string::npos) << out;
+    after_the_start.push_back(limit);
+  }
+  ASSERT_GE(after_the_start.size(), 3u) << "no window of limits runs out after the start";
+
+  // From the middle of the window outward: the terminal's start takes a little more memory,
+  // and the layout of a process varies from run to run.
+  const auto middle =
+      after_the_start.begin() + static_cast<std::ptrdiff_t>(after_the_start.size() / 2);
+  std::vector<rlim_t> tries(middle, after_the_start.end());
+  tries.insert(tries.end(), after_the_start.begin(), middle);
+  for (const rlim_t limit : tries) {
+    SCOPED_TRACE("on a terminal, address space limit " + std::to_string(limit / kKiB) + " KiB");
+    TempDir dir;
+    // The names are made by the shell (tmux takes no command line as long as theirs), and the
+    // program's status is kept in a file of the folder, so that its end can be watched for.
+    Terminal pane(
+        dir.path(),
+        "a=$(printf %100000s '' | tr ' ' a) b=$(printf %100000s '' | tr ' ' b) && (ulimit -v " +
+            std::to_string(limit / kKiB) + " && exec " +
+            test_support::ShellQuote(e2e::FenwoldPath()) + " \"$a\" \"$b\"); echo $? > status");
+    if (!pane.WaitForScreen("Press any key to return to system")) {
+      ASSERT_GE(pane.WaitForExit(), 0) << pane.Screen();
+      continue;
+    }
+    EXPECT_NE(pane.Screen().find("Out of memory in module "), std::string::npos) << pane.Screen();
+    EXPECT_EQ(pane.Screen().find("in module PROGRAM"), std::string::npos) << pane.Screen();
+    // A key typed in the pause's first moments is thrown away: typed again until one is taken.
+    ASSERT_TRUE(pane.KeysUntil({"x"}, [&] { return std::filesystem::exists(dir / "status"); }));
+    EXPECT_EQ(pane.WaitForExit(), 0);
+    EXPECT_EQ(e2e::ReadFile(dir / "status"), "255\n");
+    EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+    return;
+  }
+  FAIL() << "no limit of the window ran out after the start on a terminal";
 }
 
 }  // namespace

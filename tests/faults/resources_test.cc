@@ -63,25 +63,37 @@ TEST(Resources, TooManyOpenFiles) {
   FAIL() << "the program did not start with up to 64 descriptors";
 }
 
-// A file size limit (ulimit -f) below the output's length, with SIGXFSZ ignored as a shell
-// that traps it leaves it: the last write-out, at the close, fails with EFBIG. That is the
-// disk-full report and status 1, never "Success!", and the output keeps what the limit let in.
-TEST(Resources, AFileSizeLimitAtTheLastWriteOut) {
-  TempDir dir;
-  WriteFile(dir / "in", "ten bytes.");
-  Child child({e2e::FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .before_exec = [] {
-                                                    struct sigaction ignore = {};
-                                                    ignore.sa_handler = SIG_IGN;
-                                                    sigaction(SIGXFSZ, &ignore, nullptr);
-                                                    const rlimit four = {4, 4};
-                                                    setrlimit(RLIMIT_FSIZE, &four);
-                                                  }});
-  const int status = child.Wait();
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(child.out(),
-            FailedRun("IN", "OUT", "Can't write to output file!", "Error 61: Disk full"));
-  EXPECT_EQ(ReadFile(dir / "out"), "ten ");
+// A file size limit (ulimit -f) below the output's length, with SIGXFSZ at its default action
+// (which ends a process): the write past the limit is the disk-full report and status 1, never
+// "Success!" and never the end by SIGXFSZ, and the output keeps the converted start that the
+// limit let in. At the last write-out (the close), and in the middle of the copy (100 blocks
+// of 512 bytes, as `ulimit -f 100` sets it).
+TEST(Resources, AFileSizeLimitIsADiskFullReport) {
+  struct Case {
+    rlim_t limit;
+    std::size_t input_size;
+  };
+  for (const Case& c : {Case{4, 10}, Case{100 * 512, 300000}}) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit) + " bytes");
+    TempDir dir;
+    const std::string input = e2e::SampleBytes(c.input_size);
+    WriteFile(dir / "in", input);
+    const rlim_t limit = c.limit;
+    Child child({e2e::FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .before_exec = [limit] {
+                                                      struct sigaction by_default = {};
+                                                      by_default.sa_handler = SIG_DFL;
+                                                      sigaction(SIGXFSZ, &by_default, nullptr);
+                                                      const rlimit low = {limit, limit};
+                                                      setrlimit(RLIMIT_FSIZE, &low);
+                                                    }});
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.out(),
+              FailedRun("IN", "OUT", "Can't write to output file!", "Error 61: Disk full"));
+    EXPECT_EQ(ReadFile(dir / "out"), e2e::ToWin1251(input.substr(0, c.limit)));
+    EXPECT_EQ(ReadFile(dir / "in"), input);
+  }
 }
 
 // A small tmpfs in a mount namespace of the run's own, made by `script` under sh (with the
@@ -261,6 +273,46 @@ TEST(Resources, TheOutputsReaderGoesAwayDuringTheCopy) {
   EXPECT_NE(pane.Screen().find("Can't write to output file!\nError 57: Device I/O error"),
             std::string::npos)
       << pane.Screen();
+}
+
+// Two runs writing the same output at once: the first (reading a FIFO that the test feeds)
+// holds its output until it ends; the second, on a terminal where y answers its replace
+// prompt, is refused when it opens the output, with 70, and changes nothing; a third run reads
+// the held output as its input meanwhile. The first run's output is its own input converted,
+// with nothing of the second's in it.
+TEST(Resources, ASecondRunWritingTheSameOutputIsRefused) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "feed").c_str(), 0600), 0);
+  WriteFile(dir / "other", e2e::SampleBytes(5000));
+  Child first({e2e::FenwoldPath(), "feed", "out"}, {.cwd = dir.path()});
+  const int feed = OpenFifoForWriting(dir / "feed");
+  ASSERT_GE(feed, 0);
+  const std::string sent = e2e::SampleBytes(200000);
+  ASSERT_TRUE(WriteAll(feed, std::string_view(sent).substr(0, 100000)));
+  ASSERT_TRUE(WaitForSize(dir / "out", 1));
+  ASSERT_TRUE(first.WaitUntilBlockedIn(SYS_read));
+
+  {
+    Terminal second(dir.path(), e2e::Exec({e2e::FenwoldPath(), "other", "out"}));
+    ASSERT_TRUE(second.WaitForScreen("Replace? [Y/N]")) << second.Screen();
+    ASSERT_TRUE(e2e::AnswerOnScreen(second, "y")) << second.Screen();
+    EXPECT_EQ(second.WaitForExit(), 1);
+    EXPECT_NE(second.Screen().find("Can't open output file!\nError 70: Permission denied"),
+              std::string::npos)
+        << second.Screen();
+  }
+  const e2e::RunResult third = RunCommand({e2e::FenwoldPath(), "out", "copy"}, {.cwd = dir.path()});
+  EXPECT_EQ(third.status, 0) << third.out;
+  EXPECT_TRUE(third.out.ends_with(Lines({"Success!", ""}))) << third.out;
+
+  ASSERT_TRUE(WriteAll(feed, std::string_view(sent).substr(100000)));
+  close(feed);
+  const int status = first.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(first.out(),
+            Banner("Lintaro") + Lines({"InFile:  FEED", "OutFile: OUT", "", "Success!", ""}));
+  EXPECT_EQ(ReadFile(dir / "out"), e2e::ToWin1251(sent));
 }
 
 // The output's folder removed while the program waits for more input (a FIFO): the open output

@@ -10,8 +10,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "test_support/process.h"
+#include "test_support/quote.h"
+#include "test_support/terminal.h"
 #include "tests/test_helper.h"
 
 namespace faults {
@@ -26,6 +29,7 @@ using test_support::Child;
 using test_support::kClosed;
 using test_support::kDevNull;
 using test_support::OpenFifoForWriting;
+using test_support::Terminal;
 using test_support::WriteAll;
 
 class Streams : public testing::Test {
@@ -89,6 +93,53 @@ TEST_F(Streams, StandardOutputAPipeThatClosesDuringTheRun) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ExpectConverted();
+}
+
+// Standard output the same file as the output or the input, under any name: the console text
+// would land among the file's bytes, so the open is refused like that of one file as input and
+// output, with 55, and the file holds the console text only (after its old bytes when standard
+// output appends to it). The keys come from a terminal, where y answers the replace prompt
+// that an existing output brings.
+TEST(StandardOutputAsAFile, IsRefusedAsOutputAndAsInput) {
+  struct Case {
+    std::string command;  // an sh command run in the folder
+    std::string kept;     // the file that was standard output: y, or what cat wrote
+    std::string expected;
+  };
+  const std::string old = "old text\n";
+  const std::string answered = "Output file exist! Replace? [Y/N] " + Lines({"Y", ""});
+  const auto refused = [&](const std::string& input, const std::string& output,
+                           const std::string& step) {
+    return Banner("Lintaro") + Lines({"InFile:  " + input, "OutFile: " + output, ""}) +
+           (step == "Can't open output file!" ? answered : "") +
+           Lines({step, "Error 55: File already open", ""});
+  };
+  const std::string program = e2e::FenwoldPath();
+  const std::vector<Case> cases = {
+      {e2e::Exec({program, "in", "/dev/stdout"}) + " > y", "y",
+       refused("IN", "/DEV/STDOUT", "Can't open output file!")},
+      {"ln y link && " + e2e::Exec({program, "in", "link"}) + " >> y", "y",
+       old + refused("IN", "LINK", "Can't open output file!")},
+      {e2e::Exec({program, "y", "new"}) + " >> y", "y",
+       old + refused("Y", "NEW", "Can't open input file!")},
+      {test_support::ShellWords({program, "in", "/dev/stdout"}) + " | cat > piped", "piped",
+       refused("IN", "/DEV/STDOUT", "Can't open output file!")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempDir dir;
+    WriteFile(dir / "in", "text");
+    WriteFile(dir / "y", old);
+    Terminal pane(dir.path(), c.command);
+    EXPECT_TRUE(pane.KeysUntil({"y"}, [&] {
+      return std::filesystem::exists(dir / c.kept) &&
+             ReadFile(dir / c.kept).ends_with(Lines({"Error 55: File already open", ""}));
+    })) << pane.Screen();
+    EXPECT_EQ(pane.WaitForExit(), c.kept == "piped" ? 0 : 1);  // a pipeline's status is cat's
+    EXPECT_EQ(ReadFile(dir / c.kept), c.expected);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+    EXPECT_EQ(ReadFile(dir / "in"), "text");
+  }
 }
 
 // Standard input that cannot be read at the replace prompt is no answer: the run ends there,

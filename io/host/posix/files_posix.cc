@@ -1,6 +1,9 @@
-// The file services on POSIX: open(2), fstat(2), read(2), write(2), ftruncate(2) and close(2).
+// The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), ftruncate(2) and
+// close(2).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,9 +19,17 @@ namespace {
 int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
 
 // The failure of a call on `name` that set errno: a missing name in a missing directory is a
-// missing path.
+// missing path, and a socket, which open(2) refuses as a device that is not there (ENXIO), is a
+// file that cannot be opened.
 HostFailure FailureOfName(const std::string& name, int error_number) {
   const HostFailure failure = FailureOfErrno(error_number);
+  if (failure == HostFailure::kNoDevice) {
+    struct stat status;
+    if (::stat(name.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+      return HostFailure::kAccessDenied;
+    }
+    return failure;
+  }
   if (failure != HostFailure::kNotFound) return failure;
   const std::size_t slash = name.rfind('/');
   const std::string directory = slash == std::string::npos ? "."
@@ -51,6 +62,22 @@ OpenResult Described(const struct stat& status) {
   return result;
 }
 
+// Whether the open `descriptor`, whose status is `status`, is the run's own terminal: the
+// controlling terminal (also as /dev/tty), or the terminal of standard input or output.
+bool IsConsoleTerminal(int descriptor, const struct stat& status) {
+  if (!S_ISCHR(status.st_mode) || ::isatty(descriptor) != 1) return false;
+  const pid_t session = ::getsid(0);
+  if (session >= 0 && ::tcgetsid(descriptor) == session) return true;
+  for (const int standard : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat other;
+    if (::isatty(standard) == 1 && ::fstat(standard, &other) == 0 &&
+        other.st_rdev == status.st_rdev) {
+      return true;
+    }
+  }
+  return false;
+}
+
 OpenResult Open(const ByteString& name, int flags) {
   const std::string path(name.view());
   int descriptor;
@@ -59,6 +86,15 @@ OpenResult Open(const ByteString& name, int flags) {
     descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return {.failure = FailureOfName(path, errno)};
+  if (descriptor <= STDERR_FILENO) {
+    // A standard stream was closed when the run began. A file under its number would get what
+    // the console writes there (a failure report into the output): files stay above them.
+    const int above = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error_number = errno;
+    ::close(descriptor);
+    if (above < 0) return {.failure = FailureOfErrno(error_number)};
+    descriptor = above;
+  }
   struct stat status;
   if (::fstat(descriptor, &status) != 0) {
     const HostFailure failure = FailureOfErrno(errno);
@@ -71,6 +107,7 @@ OpenResult Open(const ByteString& name, int flags) {
     return result;
   }
   result.handle = static_cast<FileHandle>(descriptor);
+  result.info.console = IsConsoleTerminal(descriptor, status);
   return result;
 }
 
@@ -85,9 +122,31 @@ OpenResult Probe(const ByteString& name) {
   return Described(status);
 }
 
+OpenResult ProbeStandardOutput() {
+  struct stat status;
+  if (::fstat(STDOUT_FILENO, &status) != 0) return {.failure = FailureOfErrno(errno)};
+  return Described(status);
+}
+
 OpenResult OpenForInput(const ByteString& name) { return Open(name, O_RDONLY); }
 
-OpenResult OpenForOutput(const ByteString& name) { return Open(name, O_WRONLY | O_CREAT); }
+OpenResult OpenForOutput(const ByteString& name) {
+  OpenResult result = Open(name, O_WRONLY | O_CREAT);
+  if (!result.ok || result.info.type != FileType::kRegular) return result;
+  // An exclusive flock, not a record lock: it belongs to this open file, goes with its close on
+  // every way out (death by a signal too), and on Linux reaches NFS as well. Only a lock that
+  // another holds refuses the open; a file system without locks (ENOLCK, EINVAL) is written
+  // unlocked, as before.
+  int locked;
+  do {
+    locked = ::flock(Descriptor(result.handle), LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno == EWOULDBLOCK) {
+    ::close(Descriptor(result.handle));
+    return {.failure = HostFailure::kLocked};
+  }
+  return result;
+}
 
 CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {
   ssize_t count;

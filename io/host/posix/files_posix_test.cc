@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,37 @@ TEST_F(PosixFilesTest, ATerminalInputPassesEndOfTextBytesAndEndsWhenItIsHungUp) 
   EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), kInputPastEndOfFile);
 }
 
+// The run's own terminal as the input file is refused with 54, under every name: its
+// controlling terminal by its own name and as /dev/tty, and the terminal of standard input
+// (as /dev/stdin). Writing to it stays allowed; another terminal can be read (above).
+TEST_F(PosixFilesTest, TheRunsOwnTerminalIsRefusedAsInput) {
+  Terminal terminal;
+  if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal can be made here";
+  const std::string name(terminal.name().view());
+  // In a session of its own, where the terminal becomes the controlling one.
+  const int own = RunInChild([&] {
+    if (::setsid() < 0) return kNotAllowed;
+    const int controlling = ::open(name.c_str(), O_RDWR);
+    if (controlling < 0 || ::tcgetsid(controlling) != ::getsid(0)) return kNotAllowed;
+    for (const char* input : {name.c_str(), "/dev/tty"}) {
+      if (CodeOf([&] { Open(ByteString(input), FileMode::kInput); }) != kBadFileMode) return 1;
+    }
+    if (CodeOf([&] { CloseFile(Open(ByteString(name), FileMode::kOutput)); }) != 0) return 2;
+    return FreeFileNumber() == 1 ? 0 : 3;
+  });
+  if (own == kNotAllowed) GTEST_SKIP() << "the terminal cannot become a controlling one here";
+  EXPECT_EQ(own, 0);
+  // As standard input only, in a session with no controlling terminal.
+  EXPECT_EQ(
+      RunInChild([&] {
+        if (::setsid() < 0) return kNotAllowed;
+        const int input = ::open(name.c_str(), O_RDONLY | O_NOCTTY);
+        if (input < 0 || ::dup2(input, STDIN_FILENO) < 0) return kNotAllowed;
+        return static_cast<int>(CodeOf([&] { Open(ByteString("/dev/stdin"), FileMode::kInput); }));
+      }),
+      kBadFileMode);
+}
+
 TEST_F(PosixFilesTest, AFailedReadOfACharacterDeviceIs57) {
   // The kernel's log refuses a read smaller than its next record (EINVAL), and a character
   // device reads one byte at a time.
@@ -304,6 +337,46 @@ TEST_F(PosixFilesTest, AFifoOutputIsNeverCutAndGetsTheBytesPrinted) {
   got.resize(1000);
   EXPECT_EQ(ByteString(got), text);
   ::close(reader);
+}
+
+// An output is held for its run alone while it is open: another process's open of it for
+// output is refused with 70 and leaves it as it was; reading it stays possible; once the first
+// run closes it, the other can write it. A character device is no one's to hold.
+TEST_F(PosixFilesTest, AnOpenOutputIsHeldAgainstOtherRunsButStaysReadable) {
+  const std::filesystem::path path = dir_.path() / "held";
+  const FileNumber out = Open(NameOf(path), FileMode::kOutput);
+  PrintToFile(out, ByteString("first run"));
+  FileLength(out);  // the bytes written out, so that a reader sees them
+  const auto in_another_run = [&](const std::function<int()>& body) {
+    return RunInChild([&] {
+      CloseAllFiles();  // the child's copies of this run's files: not the other run's
+      return body();
+    });
+  };
+  EXPECT_EQ(in_another_run([&] { return CodeOf([&] { Open(NameOf(path), FileMode::kOutput); }); }),
+            kPermissionDenied);
+  EXPECT_EQ(in_another_run([&] {
+              ContinueOnError guard;
+              ByteString read;
+              guard([&] { ReadBytes(9, Open(NameOf(path), FileMode::kInput), read); });
+              return CurrentErrorCode() == 0 && read == ByteString("first run") ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(CodeOf([&] { Open(ByteString("/dev/null"), FileMode::kOutput); }), 0);
+  EXPECT_EQ(in_another_run(
+                [&] { return CodeOf([&] { Open(ByteString("/dev/null"), FileMode::kOutput); }); }),
+            0);
+  CloseAllFiles();
+  EXPECT_EQ(ReadWholeFile(path), ByteString("first run"));
+  EXPECT_EQ(in_another_run([&] {
+              return CodeOf([&] {
+                const FileNumber second = Open(NameOf(path), FileMode::kOutput);
+                PrintToFile(second, ByteString("second"));
+                CloseFile(second);
+              });
+            }),
+            0);
+  EXPECT_EQ(ReadWholeFile(path), ByteString("second"));
 }
 
 TEST_F(PosixFilesTest, AWriteToAPipeNothingReadsFailsWith57) {
@@ -375,13 +448,25 @@ TEST_F(PosixFilesTest, AnyOtherWriteFailureIs75) {
   EXPECT_EQ(code, kPathFileAccessError);
 }
 
-TEST_F(PosixFilesTest, AnOpenSocketNameIsADeviceThatIsNotThere) {
+// A socket exists but cannot be opened as a file (ENXIO): an access error either way, never
+// "Too many files". A device node whose device is not there (no driver for its number, ENXIO
+// too) is an unavailable device either way.
+TEST_F(PosixFilesTest, ASocketIsAnAccessErrorAndAMissingDeviceIsUnavailable) {
   const std::filesystem::path socket = dir_.path() / "socket";
   ASSERT_EQ(::mknod(socket.c_str(), S_IFSOCK | 0600, 0), 0);
-  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kInput); }), kDeviceUnavailable);  // ENXIO
-  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kOutput); }), kTooManyFiles);  // any other
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kInput); }), kPathFileAccessError);
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(socket), FileMode::kOutput); }), kPathFileAccessError);
   EXPECT_EQ(CodeOf([&] { ProbeFile(NameOf(socket)); }), 0);
   EXPECT_EQ(CodeOf([&] { ProbeFile(ByteString("/dev/null")); }), 0);
+  EXPECT_EQ(FreeFileNumber(), 1);
+
+  // Major 240 is kept for local use: no driver of this kernel has it.
+  const std::filesystem::path device = dir_.path() / "device";
+  if (::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(240, 7)) != 0) {
+    GTEST_SKIP() << "device nodes cannot be made here";
+  }
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(device), FileMode::kInput); }), kDeviceUnavailable);
+  EXPECT_EQ(CodeOf([&] { Open(NameOf(device), FileMode::kOutput); }), kDeviceUnavailable);
   EXPECT_EQ(FreeFileNumber(), 1);
 }
 

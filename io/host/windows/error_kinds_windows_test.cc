@@ -26,9 +26,9 @@ struct NumberRow {
 // Written out from the codes of the MS-DOS answers: opens (path not found 76, too many files
 // 67, access denied 75 or 70 for a sharing or lock violation, file not found 53, a create that
 // cannot make its directory entry 67), reads and writes (70 for a sharing or lock violation,
-// otherwise 75), critical errors (write-protected 70, unknown unit 68, write fault 25, not ready
-// 71, unknown media 72, any other 57). Then what MS-DOS lacked: a full disk is 61 on a write,
-// a refused or too long name 64, a closed pipe 57.
+// otherwise 75), critical errors, of an open for output too (write-protected 70, unknown unit
+// 68, write fault 25, not ready 71, unknown media 72, any other 57). Then what MS-DOS lacked:
+// a full disk is 61 on a write, a refused or too long name 64, a closed pipe 57.
 TEST(WindowsErrorKindsTest, EachNumberGivesTheCodeOfItsAnswerPerOperation) {
   const std::vector<NumberRow> rows = {
       {2, 53, 76, 75, {75, false}},     // file not found (output: only through a broken link)
@@ -39,14 +39,14 @@ TEST(WindowsErrorKindsTest, EachNumberGivesTheCodeOfItsAnswerPerOperation) {
       {19, 53, 70, 75, {70, false}},    // write-protected
       {20, 68, 68, 75, {75, false}},    // unknown unit
       {21, 71, 71, 71, {71, false}},    // not ready
-      {23, 57, 67, 57, {57, false}},    // CRC error
-      {25, 57, 67, 57, {57, false}},    // seek error
+      {23, 57, 57, 57, {57, false}},    // CRC error
+      {25, 57, 57, 57, {57, false}},    // seek error
       {26, 72, 72, 72, {72, false}},    // unknown media
-      {27, 57, 67, 57, {57, false}},    // sector not found
-      {28, 57, 67, 57, {57, false}},    // out of paper (a printer: 57 as a character device)
+      {27, 57, 57, 57, {57, false}},    // sector not found
+      {28, 57, 57, 57, {57, false}},    // out of paper (a printer: 57 as a character device)
       {29, 53, 67, 75, {25, false}},    // write fault
-      {30, 57, 67, 57, {57, false}},    // read fault
-      {31, 57, 67, 57, {57, false}},    // general failure
+      {30, 57, 57, 57, {57, false}},    // read fault
+      {31, 57, 57, 57, {57, false}},    // general failure
       {32, 70, 70, 70, {70, false}},    // sharing violation
       {33, 70, 70, 70, {70, false}},    // lock violation
       {39, 53, 67, 75, {61, true}},     // disk full (MS-DOS 3: handle disk full)

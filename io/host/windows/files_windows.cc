@@ -78,8 +78,14 @@ OpenResult Open(const ByteString& name, DWORD access, DWORD sharing, DWORD dispo
   const HANDLE handle =
       ::CreateFileW(wide->c_str(), access, sharing, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {.failure = OpenFailure(*wide)};
-  return {.ok = true, .handle = static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(handle)),
-          .info = Described(handle)};
+  OpenResult result{.ok = true,
+                    .handle = static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(handle)),
+                    .info = Described(handle)};
+  // A handle that answers for a console mode is the console itself (CON, CONIN$).
+  DWORD mode = 0;
+  result.info.console =
+      result.info.type == FileType::kCharacterDevice && ::GetConsoleMode(handle, &mode) != 0;
+  return result;
 }
 
 Status Failed() { return {.failure = LastFailure()}; }
@@ -101,6 +107,14 @@ OpenResult Probe(const ByteString& name) {
   if (result.info.identity.volume == kNoVolume) result.info.identity.file = 0;
   result.handle = {};
   return result;
+}
+
+OpenResult ProbeStandardOutput() {
+  const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    return {.failure = HostFailure::kNotFound};
+  }
+  return {.ok = true, .info = Described(handle)};
 }
 
 OpenResult OpenForInput(const ByteString& name) {
