@@ -198,7 +198,8 @@ TEST(JobControl, ABackgroundRunConvertsWithoutStopping) {
   ShellPane shell(dir.path());
   ASSERT_TRUE(shell.pane().WaitForScreen("$>"));
   const std::string shell_modes = shell.Modes();
-  shell.Run(ShellQuote(e2e::FenwoldPath()) + " in out & wait $!; echo \"status=$?\"");
+  // The command line itself must not hold "status=", or the wait would end as it is typed.
+  shell.Run(ShellQuote(e2e::FenwoldPath()) + " in out & wait $!; printf 'status%s\\n' \"=$?\"");
   ASSERT_TRUE(shell.pane().WaitForScreen("status=")) << shell.pane().Screen();
   const std::string screen = WithoutJobNumber(shell.pane().Screen());
   EXPECT_NE(screen.find("status=0"), std::string::npos) << screen;
