@@ -1,8 +1,10 @@
 // Prints both code tables as they stand after the first recoder call, one line each: the
 // table's name and its 256 entries in hex, in index order. The comparison script builds the
-// byte maps of its peers (tr, bytes.translate) from these lines, so that they do our job.
+// byte maps of its peers (tr, bytes.translate) from these lines, so that they do our job. A last
+// line names the lookup kernel that the recoders run on this processor.
 #include <cstdio>
 
+#include "common/byte_lookup_kernels.h"
 #include "common/code_tables.h"
 #include "common/recode.h"
 
@@ -21,5 +23,10 @@ int main() {
   common::RecodeToWin1251(nothing);  // fills both tables
   PrintTable("Cp866ToWin1251", common::Cp866ToWin1251);
   PrintTable("Win1251ToCp866", common::Win1251ToCp866);
+  const char* kernel = "";
+  for (const common::LookupKernel& candidate : common::LookupKernels()) {
+    if (candidate.supported()) kernel = candidate.name;  // the last supported one runs
+  }
+  std::printf("kernel %s\n", kernel);
   return 0;
 }

@@ -9,7 +9,10 @@ our own table), then runs every command on it, each right after a run of the flo
 with dd bs=64K, so that each pair sees the same state of a shared, noisy machine. It reports for
 each command the median over the pairs of its time divided by the floor's, its peak resident
 memory (/usr/bin/time -v), for our two programs the time per byte at 1, 16 and 256 MiB, and the
-start-up cost: a run that prints the usage text against /bin/true.
+start-up cost: a run that prints the usage text against /bin/true. Last, the case of an
+archive of many small DOS files: 2,000 files of 4 KiB, cut from the same texts, converted one
+run per file from a shell loop, against the same loop copying each file with dd bs=64K, and
+the loops of the peers that convert one file per run (iconv, uconv, tr) for reference.
 
 Every output goes to a file in a temporary folder beside the build (the same disk as the
 inputs), removed before each run and with the folder at the end. Our programs run with standard
@@ -121,7 +124,8 @@ def read_tables(build):
     if not os.access(dump, os.X_OK):
         sys.exit(f"missing {dump}: build the project first (cmake --build {build})")
     tables = dict(line.split() for line in subprocess.check_output([dump], text=True).splitlines())
-    return bytes.fromhex(tables["Cp866ToWin1251"]), bytes.fromhex(tables["Win1251ToCp866"])
+    return (bytes.fromhex(tables["Cp866ToWin1251"]), bytes.fromhex(tables["Win1251ToCp866"]),
+            tables["kernel"])
 
 
 def translate_file(src, dst, table):
@@ -223,7 +227,7 @@ def main():
     as_root = os.geteuid() == 0
     notes = []
 
-    to_win1251, to_cp866 = read_tables(build)
+    to_win1251, to_cp866, kernel = read_tables(build)
     programs = {name: os.path.join(build, name, name) for name in ("fenwold", "marrish")}
     for name, path in list(programs.items()):
         if not os.access(path, os.X_OK):
@@ -318,9 +322,9 @@ def main():
                 peak[command.name] = command.peak_kib(tools["/usr/bin/time"], work)
 
         print()
-        print(f"machine: {cpu_model()}, {len(os.sched_getaffinity(0))} cores (nproc); input "
-              f"{size // MIB} MiB; median over {pairs} pairs of time / time of dd bs=64K on the "
-              "same input")
+        print(f"machine: {cpu_model()}, {len(os.sched_getaffinity(0))} cores (nproc); lookup "
+              f"kernel {kernel}; input {size // MIB} MiB; median over {pairs} pairs of time / "
+              "time of dd bs=64K on the same input")
         floor_all = [t for name in floors for t in floors[name]]
         print(f"{'command':56} {'ratio':>7} {'min':>6} {'max':>6} {'peak RSS':>10}  output")
         print(f"{'dd bs=64K (the floor)':56} {1:7.2f} {'':>6} {'':>6} "
@@ -373,10 +377,111 @@ def main():
                 print(f"start-up: {name} printing its usage text / /bin/true, median of {runs} "
                       f"pairs: {ratio:.2f} ({statistics.median(usage_times[name]) * 1e3:.2f} ms "
                       f"vs {statistics.median(true_times[name]) * 1e3:.2f} ms)")
+        if programs:
+            print()
+            small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pairs)
         for note in notes:
             print(note)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+SMALL_FILES = 2000
+SMALL_SIZE = 4096
+
+# One run of `$2 [args...] IN OUT` per file of folder $1, each output under the same name in
+# folder $3; the command's own words follow as $4 on. A run that fails stops the loop.
+LOOP_RUN = 'in=$1 out=$2; shift 2; for f in "$in"/*; do "$@" "$f" "$out/${f##*/}" || exit 1; done'
+LOOP_DD = ('in=$1 out=$2; for f in "$in"/*; do '
+           '"$3" if="$f" of="$out/${f##*/}" bs=64K status=none || exit 1; done')
+LOOP_STDOUT = ('in=$1 out=$2; shift 2; for f in "$in"/*; do '
+               '"$@" "$f" > "$out/${f##*/}" || exit 1; done')
+LOOP_STDIN = ('in=$1 out=$2; shift 2; for f in "$in"/*; do '
+              '"$@" < "$f" > "$out/${f##*/}" || exit 1; done')
+
+
+class Loop(Command):
+    """A shell loop over the small files, writing into a folder emptied before each run."""
+
+    def __init__(self, name, script, folder, out_folder, words, env=None):
+        super().__init__(name, ["/bin/sh", "-c", script, "sh", folder, out_folder, *words],
+                         env=env)
+        self.out_folder = out_folder
+
+    def remove_output(self):
+        shutil.rmtree(self.out_folder, ignore_errors=True)
+        os.mkdir(self.out_folder)
+
+
+def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pairs):
+    """The many-small-files row: one run per file of 4 KiB from a shell loop, against dd's."""
+    folders = {}
+    for label, src in (("cp866", cp866), ("win1251", win1251)):
+        folder = os.path.join(work, f"small-{label}")
+        os.mkdir(folder)
+        with open(src, "rb") as text:
+            for i in range(SMALL_FILES):
+                with open(os.path.join(folder, f"F{i:04d}.TXT"), "wb") as f:
+                    f.write(text.read(SMALL_SIZE))
+        folders[src] = folder
+    out_folder = os.path.join(work, "small-out")
+
+    def floor(src):
+        return Loop("dd bs=64K loop", LOOP_DD, folders[src], out_folder, [tools["dd"]])
+
+    jobs = []  # (loop, its input text, the table its outputs must match or None)
+    if "fenwold" in programs:
+        jobs.append((Loop("fenwold loop", LOOP_RUN, folders[cp866], out_folder,
+                          [programs["fenwold"]]), cp866, to_win1251))
+    if "marrish" in programs:
+        jobs.append((Loop("marrish loop", LOOP_RUN, folders[win1251], out_folder,
+                          [programs["marrish"]]), win1251, to_cp866))
+    if tools["iconv"]:
+        jobs.append((Loop("iconv -c -f CP866 -t CP1251 loop", LOOP_STDOUT, folders[cp866],
+                          out_folder, [tools["iconv"], "-c", "-f", "CP866", "-t", "CP1251"]),
+                     cp866, None))
+    if tools["uconv"]:
+        jobs.append((Loop("uconv -c -f cp866 -t windows-1251 loop", LOOP_STDOUT, folders[cp866],
+                          out_folder, [tools["uconv"], "-c", "-f", "cp866", "-t",
+                                       "windows-1251"]), cp866, None))
+    if tools["tr"]:
+        jobs.append((Loop("tr (our map, cp866 -> windows-1251) loop", LOOP_STDIN, folders[cp866],
+                          out_folder, [tools["tr"], *tr_sets(to_win1251)], env={"LC_ALL": "C"}),
+                     cp866, to_win1251))
+
+    checks = {}
+    for loop, src, table in jobs:
+        _, status = loop.run()
+        if table is None:
+            checks[loop.name] = f"own map: status {status}"
+            continue
+        same = status == 0
+        for name in sorted(os.listdir(folders[src])) if same else []:
+            with open(os.path.join(folders[src], name), "rb") as f:
+                want = f.read().translate(table)
+            with open(os.path.join(out_folder, name), "rb") as f:
+                same = same and f.read() == want
+        checks[loop.name] = "same bytes" if same else f"WRONG OUTPUT (status {status})"
+
+    times = {loop.name: [] for loop, _, _ in jobs}
+    floors = {loop.name: [] for loop, _, _ in jobs}
+    for round_number in range(pairs):
+        shift = round_number % len(jobs)
+        for loop, src, _ in jobs[shift:] + jobs[:shift]:
+            floors[loop.name].append(floor(src).run()[0])
+            times[loop.name].append(loop.run()[0])
+
+    floor_all = [t for name in floors for t in floors[name]]
+    print(f"many small files: {SMALL_FILES} files of {SMALL_SIZE // 1024} KiB, one run per file "
+          f"from a shell loop; median over {pairs} pairs of time / time of the same loop with "
+          f"dd bs=64K (median {statistics.median(floor_all):.3f} s, "
+          f"{statistics.median(floor_all) / SMALL_FILES * 1e3:.3f} ms a file)")
+    print(f"{'loop':56} {'ratio':>7} {'min':>6} {'max':>6}  output")
+    for loop, _, _ in jobs:
+        ratios = [t / f for t, f in zip(times[loop.name], floors[loop.name])]
+        print(f"{loop.name:56} {statistics.median(ratios):7.2f} {min(ratios):6.2f} "
+              f"{max(ratios):6.2f}  {checks[loop.name]}")
+    print("(python3 is left out of this row: it would start an interpreter for each file)")
 
 
 def cpu_model():

@@ -20,6 +20,8 @@ namespace {
 // screen does not tell its own.
 constexpr int kDefaultWidth = 80;
 constexpr int kDefaultRows = 25;
+// The line width of the screen device (WriteScreenBytes), whatever the screen's own width.
+constexpr int kScreenDeviceWidth = 80;
 // The pause before the exit pause takes its key, so that a key already on its way when the
 // failure came does not answer it.
 constexpr int kExitPauseDelayMs = 250;
@@ -31,8 +33,11 @@ struct Console {
   bool ended = false;
   bool keyboard = false;
   RedirectedWriter redirected;
-  // Present in screen mode.
+  // Present in screen mode on a screen that places text at a row and column.
   std::optional<ScreenModel> screen;
+  // Screen mode on a screen that cannot (host::ScreenReport::addressable): lines of text, kept
+  // by the redirected writer's rules and shown as glyphs.
+  bool text_screen = false;
 };
 
 Console& TheConsole() {
@@ -54,9 +59,11 @@ struct Output {
   std::string bytes;
 };
 
-void Put(Console& console, std::uint8_t byte, Output& out) {
+// `line_width`: the writer's line width on the screen when it is not the screen's own (0).
+void Put(Console& console, std::uint8_t byte, Output& out, int line_width = 0) {
   if (console.screen) {
-    console.screen->Put(byte, out.operations);
+    console.screen->Put(byte, out.operations,
+                        line_width > 0 ? line_width : console.screen->width());
   } else {
     console.redirected.Put(byte, out.bytes);
   }
@@ -65,6 +72,10 @@ void Put(Console& console, std::uint8_t byte, Output& out) {
 // Everything written reaches standard output at the end of each call, so nothing is held back
 // while the program works or waits.
 void Send(Console& console, const Output& out) {
+  if (console.text_screen) {
+    host::WriteScreenText(out.bytes);
+    return;
+  }
   if (!console.screen) {
     host::WriteOutput(out.bytes);
     return;
@@ -73,8 +84,76 @@ void Send(Console& console, const Output& out) {
   host::SetScreenEnd(console.screen->EndOperations());
 }
 
+// The screen's size and the cursor on it from what the screen told: 80 by 25 when it tells no
+// size (or one with no room for a window), the bottom row when it tells no cursor.
+struct Geometry {
+  int width = kDefaultWidth;
+  int rows = kDefaultRows;
+  int row = kDefaultRows;
+  int column = 1;
+};
+Geometry GeometryOf(const host::ScreenReport& report) {
+  Geometry geometry;
+  // The window needs two rows at least above the bottom row to scroll.
+  if (report.size && report.size->rows >= 3) {
+    geometry.width = report.size->columns;
+    geometry.rows = report.size->rows;
+  }
+  geometry.row = geometry.rows;
+  if (report.cursor) {
+    geometry.row = std::min(report.cursor->row, geometry.rows);
+    geometry.column = std::min(report.cursor->column, geometry.width);
+  }
+  return geometry;
+}
+
+// Brings the screen model up to what happened to the screen since the last output: resized,
+// or given to the user while the run was stopped and taken again. The output goes on at the
+// screen's real cursor, in its new size; after a stop the line in progress is written again
+// there (on a row of its own), since the user's own work stands between it and the cursor.
+// A screen that can no longer be asked (the run went on in the background) gets lines of text
+// from here on, starting on a new line.
+void CatchUpWithScreen(Console& console) {
+  if (!console.screen) return;
+  const host::ScreenChange change = host::TakeScreenChange();
+  if (change.kind == host::ScreenChange::Kind::kNone) return;
+  ScreenModel& screen = *console.screen;
+  if (!change.report.addressable) {
+    const bool mid_line = screen.started() && screen.cursor_column() > 1;
+    console.screen.reset();
+    console.text_screen = true;
+    host::SetScreenEnd({});
+    if (mid_line) {
+      Output out;
+      Put(console, '\r', out);
+      Send(console, out);
+    }
+    return;
+  }
+  const Geometry geometry = GeometryOf(change.report);
+  if (!screen.started()) {
+    console.screen.emplace(geometry.width, geometry.rows, geometry.row, geometry.column);
+    return;
+  }
+  std::string line_in_progress;
+  if (change.kind == host::ScreenChange::Kind::kReturned) {
+    const int end = std::min(screen.cursor_column() - 1, screen.width());
+    for (int column = 1; column <= end; ++column) {
+      line_in_progress += static_cast<char>(screen.cell(screen.cursor_row(), column));
+    }
+  }
+  Output out;
+  screen.Restart(geometry.width, geometry.rows, geometry.row, geometry.column, out.operations);
+  if (!line_in_progress.empty()) {
+    if (screen.cursor_column() > 1) Put(console, '\r', out);
+    for (const char byte : line_in_progress) Put(console, static_cast<std::uint8_t>(byte), out);
+  }
+  Send(console, out);
+}
+
 void WriteFitted(const ByteString& text, bool line_end) {
   Console& console = TheConsole();
+  CatchUpWithScreen(console);
   Output out;
   if (NeedsLineEnd(CurrentColumn(console), text.size(), LineWidth(console))) {
     Put(console, '\r', out);
@@ -107,20 +186,12 @@ void ConsoleInit() {
   if (host::InputIsKeyboard()) console.keyboard = host::StartKeyboard();
   if (host::OutputIsScreen()) {
     const host::ScreenReport report = host::StartScreen();
-    int width = kDefaultWidth;
-    int rows = kDefaultRows;
-    // The window needs two rows at least above the bottom row to scroll.
-    if (report.size && report.size->rows >= 3) {
-      width = report.size->columns;
-      rows = report.size->rows;
+    if (!report.addressable) {
+      console.text_screen = true;
+      return;
     }
-    int row = rows;
-    int column = 1;
-    if (report.cursor) {
-      row = std::min(report.cursor->row, rows);
-      column = std::min(report.cursor->column, width);
-    }
-    console.screen.emplace(width, rows, row, column);
+    const Geometry geometry = GeometryOf(report);
+    console.screen.emplace(geometry.width, geometry.rows, geometry.row, geometry.column);
   }
 }
 
@@ -128,20 +199,22 @@ void ConsoleExit(bool after_unguarded_failure) {
   Console& console = TheConsole();
   if (console.ended) return;
   console.ended = true;
-  if (after_unguarded_failure && console.screen && console.keyboard) {
+  CatchUpWithScreen(console);
+  if (after_unguarded_failure && (console.screen || console.text_screen) && console.keyboard) {
     // The exit pause, written directly at the cursor: each CR LF is one new row.
     Output out;
-    console.screen->Put('\r', out.operations);
+    Put(console, '\r', out);
     for (const char c : std::string_view("Press any key to return to system")) {
-      console.screen->Put(static_cast<std::uint8_t>(c), out.operations);
+      Put(console, static_cast<std::uint8_t>(c), out);
     }
     Send(console, out);
     host::Sleep(kExitPauseDelayMs);
     host::DiscardTypeAhead();
     host::WaitForKeyboard();
     host::DiscardTypeAhead();
-    out.operations.clear();
-    console.screen->Put('\r', out.operations);
+    CatchUpWithScreen(console);
+    out = {};
+    Put(console, '\r', out);
     Send(console, out);
   }
   host::RestoreConsole();
@@ -153,8 +226,9 @@ void WriteLine(const ByteString& text) { WriteFitted(text, /*line_end=*/true); }
 
 void WriteScreenBytes(const ByteString& bytes) {
   Console& console = TheConsole();
+  CatchUpWithScreen(console);
   Output out;
-  for (const std::uint8_t byte : bytes.bytes()) Put(console, byte, out);
+  for (const std::uint8_t byte : bytes.bytes()) Put(console, byte, out, kScreenDeviceWidth);
   Send(console, out);
 }
 
@@ -166,6 +240,8 @@ ByteString PollKey() {
     if (!byte) throw EndOfRedirectedInput{};
     return ByteString{*byte};
   }
+  // A screen that changed while the prompt waits is caught up with at once.
+  CatchUpWithScreen(TheConsole());
   // A keyboard that has gone can give no key any more: its end is the end of the input.
   std::optional<ByteString> key = host::PollKeyboard();
   if (!key) throw EndOfRedirectedInput{};

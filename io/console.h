@@ -13,14 +13,21 @@ namespace io {
 //
 // Screen mode keeps its own screen of the terminal's size (80 by 25 when it tells none): text
 // goes into a window above the bottom row, which is never written; light grey on black, the
-// cursor hidden from the first character on, each byte shown as its cp866 glyph.
+// cursor hidden from the first character on, each byte shown as its cp866 glyph. After the
+// screen was resized, or given to the user during a stop and taken again, the next output
+// goes on at the screen's real cursor in its new size. A screen that cannot place text at a
+// row and column (one that declares it cannot address its cursor, or a run in the background)
+// gets lines of text by the rules of redirected output, each byte shown as its glyph.
+// The screen device (WriteScreenBytes) has lines of at most 80 columns.
 // Redirected output leaves every line end as CR LF and every other byte unchanged. Every
 // call's output has reached standard output when the call returns.
 
 // Starts the console layer once, before anything is written: modes, screen size and cursor
 // (asked of the screen), the keyboard taking keys as they are typed. Ctrl-C is harmless for
-// the whole run (it is the key 3); a request from outside to end the run (on POSIX SIGTERM and
-// SIGHUP) ends it with the console restored. Writes nothing visible, and cannot fail.
+// the whole run (it is the key 3); a request from outside to end the run (on POSIX every
+// signal that ends a process and can be caught) ends it with the console restored, and one to
+// stop it gives the console back until the run goes on. Writes nothing visible, and cannot
+// fail.
 void ConsoleInit();
 
 // Ends the console layer on every way out of a run after ConsoleInit; a second call does
@@ -38,7 +45,8 @@ void WriteText(const ByteString& text);
 void WriteLine(const ByteString& text);
 
 // The console writer without the line-fit rule, for the SCRN device: each byte handled as
-// WriteText handles it.
+// WriteText handles it, on lines of at most 80 columns (on a wider screen a character past
+// column 80 goes to the next row).
 void WriteScreenBytes(const ByteString& bytes);
 
 // The bytes unchanged to standard output, after all console output written before, for the

@@ -41,7 +41,8 @@ FileNumber FreeFileNumber();
 // and OutputOpenErrorCode (io/errors.h).
 //
 // The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
-// device is read one byte at a time and keeps no printed bytes waiting.
+// device is read one byte at a time and keeps no printed bytes waiting. Without a record
+// length, a file on disk that has moved 4 MiB through full bufferfuls goes on with 512 KiB.
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length, FileMode mode);
 
 // The length in bytes, 0x1A bytes and what follows them included (of an output: after its

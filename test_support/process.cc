@@ -180,6 +180,8 @@ Child::Child(const std::vector<std::string>& argv, ChildOptions options)
   if (null_fd < 0) Throw("open /dev/null");
   std::vector<std::string> args = argv;
   std::vector<std::string> env = RunEnvironment("C.UTF-8");
+  std::erase_if(env, [](const std::string& entry) { return entry.starts_with("TERM="); });
+  if (options.term) env.push_back("TERM=" + *options.term);
   std::vector<char*> c_args = CStrings(args);
   std::vector<char*> c_env = CStrings(env);
   const std::string cwd = options.cwd.string();

@@ -53,10 +53,14 @@ struct ChildOptions {
   std::function<void()> before_exec{};
   // How long Wait lets the program run before it takes it for hung.
   std::chrono::milliseconds hang_limit = kHangLimit;
+  // TERM, whatever the test's own is: a terminal that addresses its cursor unless told
+  // otherwise; none: TERM unset.
+  std::optional<std::string> term = "xterm";
 };
 
 // A running program (argv[0] is its path). Its standard error goes to /dev/null; its
-// environment is the test's with LANG=C.UTF-8 and no other locale variable. Killed and reaped
+// environment is the test's with LANG=C.UTF-8, no other locale variable and TERM as the
+// options say. Killed and reaped
 // at the end if still running.
 class Child final {
  public:

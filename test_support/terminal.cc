@@ -51,7 +51,7 @@ Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command,
             "/after; ";
   if (!options.end_mark.empty()) script += "printf %s " + ShellQuote(options.end_mark) + "; ";
   script += "exec sleep 86400";
-  // The options come from a file read when the server starts, so that the pane has its 25 rows
+  // The options come from a file read when the server starts, so that the pane has its size
   // before the command runs.
   const std::filesystem::path config = work_ / "tmux.conf";
   std::string settings = "set -g status off\n";
@@ -63,7 +63,8 @@ Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command,
   const std::filesystem::path run = work_ / "run.sh";
   WriteFile(run, script + "\n");
   const RunResult started = RunCommand({"tmux", "-L", socket_, "-f", config.string(), "new-session",
-                                        "-d", "-x", "80", "-y", "25", "-s", "t", "-c", cwd.string(),
+                                        "-d", "-x", std::to_string(options.columns), "-y",
+                                        std::to_string(options.rows), "-s", "t", "-c", cwd.string(),
                                         "-e", "LANG=C.UTF-8", "sh", run.string()});
   if (started.status != 0) throw std::runtime_error("tmux new-session: " + started.err);
   std::string socket_path = Tmux({"display", "-p", "#{socket_path}"});
@@ -99,6 +100,10 @@ bool Terminal::KeysUntil(const std::vector<std::string>& keys, const std::functi
     Keys({keys.back()});
   }
   return true;
+}
+
+void Terminal::Resize(int columns, int rows) {
+  Tmux({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
 std::string Terminal::Screen() { return Tmux({"capture-pane", "-p", "-t", "t"}); }

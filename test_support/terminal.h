@@ -2,8 +2,8 @@
 #define TEST_SUPPORT_TERMINAL_H_
 
 // A real pseudo-terminal for a program: a detached tmux session on a server of its own, 80
-// columns by 25 rows, no status line, LANG=C.UTF-8, whose screen is read back and on which
-// keys are typed.
+// columns by 25 rows unless told otherwise, no status line, LANG=C.UTF-8, whose screen is
+// read back, on which keys are typed and which can be resized.
 
 #include <sys/types.h>
 
@@ -19,6 +19,9 @@ namespace test_support {
 
 // What a terminal may do beyond its defaults.
 struct TerminalOptions {
+  // The pane's size from the start.
+  int columns = 80;
+  int rows = 25;
   // TERM inside the pane (tmux's default-terminal); empty: tmux's own.
   std::string terminal_type{};
   // The pane's shell sends its standard error (its notes on how the command died, such as
@@ -48,6 +51,9 @@ class Terminal final {
   // typed ahead) is not lost. False when `done` still fails after the hang limit.
   // REQUIRES: `keys` is not empty.
   bool KeysUntil(const std::vector<std::string>& keys, const std::function<bool()>& done);
+  // tmux resize-window: the terminal becomes `columns` by `rows`, and the program gets its
+  // SIGWINCH.
+  void Resize(int columns, int rows);
   // The visible screen as text, one line per row.
   std::string Screen();
   // The 25 rows of the screen as tmux shows them (without trailing blanks).

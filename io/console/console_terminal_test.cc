@@ -16,9 +16,11 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -231,16 +233,18 @@ class PseudoTerminal final {
 };
 
 // Starts the probe with standard input on the terminal `input` and standard output on
-// `output`, neither of them its controlling terminal (so the end of one sends no SIGHUP). A
-// probe still running after 5 s is taken for hung.
+// `output`, neither of them its controlling terminal (so the end of one sends no SIGHUP), with
+// TERM as `term` says (none: unset). A probe still running after 5 s is taken for hung.
 std::unique_ptr<test_support::Child> StartProbe(const std::string& input, const std::string& output,
-                                                std::initializer_list<std::string> steps) {
+                                                std::initializer_list<std::string> steps,
+                                                std::optional<std::string> term = "xterm") {
   const int in = open(input.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   const int out = open(output.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   std::vector<std::string> argv = {kProbe};
   argv.insert(argv.end(), steps);
   auto probe = std::make_unique<test_support::Child>(
-      argv, test_support::ChildOptions{.stdin_fd = in, .stdout_fd = out, .hang_limit = 5s});
+      argv, test_support::ChildOptions{
+                .stdin_fd = in, .stdout_fd = out, .hang_limit = 5s, .term = std::move(term)});
   close(in);
   close(out);
   return probe;
@@ -278,6 +282,29 @@ TEST(PseudoTerminalTest, KeyboardAndScreenOnDifferentTerminals) {
   keyboard.Type("y");
   EXPECT_NE(screen.ReadUntil("answer").find("key 79"), std::string::npos);
   EXPECT_EQ(ExitStatus(*probe), 0);
+}
+
+// A terminal that declares it cannot address its cursor (TERM dumb, empty or unset) gets the
+// text as plain lines: no sequence and no cursor query, an ESC in the text shown as its glyph,
+// and the keys still taken one by one.
+TEST(PseudoTerminalTest, ATerminalThatCannotAddressItsCursorGetsPlainLines) {
+  const std::optional<std::string> terms[] = {"dumb", "", std::nullopt};
+  for (const std::optional<std::string>& term : terms) {
+    SCOPED_TRACE(term ? "TERM=" + *term : "TERM unset");
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    const std::unique_ptr<test_support::Child> probe =
+        StartProbe(terminal.slave(), terminal.slave(),
+                   {"line:\\x1b[31mred", "text:Replace? ", "answer"}, term);
+    std::string seen = terminal.ReadUntil("Replace? ");
+    terminal.Type("y");
+    seen += terminal.ReadUntil("answer");
+    EXPECT_EQ(ExitStatus(*probe), 0);
+    EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
+    // The ESC as its glyph (before "[31mred"); the line end as the terminal's output
+    // processing makes it of CR LF.
+    EXPECT_NE(seen.find("[31mred\r\r\nReplace? key 79\r\r\nanswer"), std::string::npos) << seen;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

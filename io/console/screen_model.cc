@@ -17,7 +17,7 @@ ScreenModel::ScreenModel(int width, int rows, int cursor_row, int cursor_column)
       column_(cursor_column),
       cells_(static_cast<std::size_t>(width * rows), std::uint8_t{' '}) {}
 
-void ScreenModel::Put(std::uint8_t byte, Operations& out) {
+void ScreenModel::Put(std::uint8_t byte, Operations& out, int line_width) {
   if (!started_) Start(out);
   switch (byte) {
     case 7:
@@ -25,7 +25,7 @@ void ScreenModel::Put(std::uint8_t byte, Operations& out) {
       return;
     case 9:
       do {
-        PutCharacter(' ', out);
+        PutCharacter(' ', out, line_width);
       } while ((column_ - 1) % 8 != 0);
       return;
     case 10:
@@ -54,7 +54,7 @@ void ScreenModel::Put(std::uint8_t byte, Operations& out) {
       row_ = std::min(row_ + 1, last_window_row());
       return;
     default:
-      PutCharacter(byte, out);
+      PutCharacter(byte, out, line_width);
       return;
   }
 }
@@ -67,6 +67,21 @@ void ScreenModel::Start(Operations& out) {
     row_ = last_window_row();
     ScrollWindow(out);
   }
+}
+
+void ScreenModel::Restart(int width, int rows, int cursor_row, int cursor_column,
+                          Operations& out) {
+  width_ = width;
+  rows_ = rows;
+  row_ = cursor_row;
+  column_ = cursor_column;
+  cells_.assign(static_cast<std::size_t>(width * rows), std::uint8_t{' '});
+  started_ = true;
+  if (row_ == rows_) {
+    out.push_back({.kind = Kind::kScrollScreen, .rows = rows_});
+    row_ = last_window_row();
+  }
+  out.push_back({.kind = Kind::kStart, .columns = width_, .rows = rows_});
 }
 
 void ScreenModel::ScrollWindow(Operations& out) {
@@ -84,8 +99,8 @@ void ScreenModel::NewRow(Operations& out) {
   ScrollWindow(out);
 }
 
-void ScreenModel::PutCharacter(std::uint8_t byte, Operations& out) {
-  if (column_ == width_ + 1) NewRow(out);
+void ScreenModel::PutCharacter(std::uint8_t byte, Operations& out, int line_width) {
+  if (column_ > std::min(width_, line_width)) NewRow(out);
   cells_[static_cast<std::size_t>((row_ - 1) * width_ + (column_ - 1))] = byte;
   Operation* last = out.empty() ? nullptr : &out.back();
   if (last != nullptr && last->kind == Kind::kPut && last->row == row_ &&

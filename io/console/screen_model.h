@@ -35,13 +35,27 @@ class ScreenModel final {
   ScreenModel(int width, int rows, int cursor_row, int cursor_column);
 
   // Handles `byte` at the cursor and appends the screen operations that show it to `out`.
-  void Put(std::uint8_t byte, Operations& out);
+  void Put(std::uint8_t byte, Operations& out) { Put(byte, out, width_); }
+
+  // The same for a writer whose lines are `line_width` columns long: a character that would
+  // go past that column goes to the next row first, as at the screen's own width.
+  // REQUIRES: line_width >= 1.
+  void Put(std::uint8_t byte, Operations& out, int line_width);
+
+  // Starts the output again, at once, on a screen now `width` by `rows` whose cursor is at
+  // `cursor_row`, `cursor_column` (after it was resized, or given to the user and taken
+  // again): the cells as new, then kStart. With the cursor on the bottom row the whole screen
+  // first scrolls up one row (kScrollScreen), so that what stands on that row stays with what
+  // follows, and the cursor goes up with it.
+  // REQUIRES: as for the constructor.
+  void Restart(int width, int rows, int cursor_row, int cursor_column, Operations& out);
 
   // The operations that end the run's screen output: the cursor at the model's cursor (at
   // column 1 of the next row when the row is full, the window scrolled first when that row is
   // the window's last). Empty when nothing was written.
   Operations EndOperations() const;
 
+  bool started() const { return started_; }
   int width() const { return width_; }
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
@@ -58,11 +72,12 @@ class ScreenModel final {
   void NewRow(Operations& out);
   // Scrolls the window up one row, with the cursor on the window's last row.
   void ScrollWindow(Operations& out);
-  void PutCharacter(std::uint8_t byte, Operations& out);
+  // Stores `byte` at the cursor; past `line_width` (or a full row) on the next row.
+  void PutCharacter(std::uint8_t byte, Operations& out, int line_width);
   void ClearWindow(Operations& out);
 
-  const int width_;
-  const int rows_;
+  int width_;
+  int rows_;
   // 1 <= row_ <= rows_ - 1 once started (row_ may be rows_ before), 1 <= column_ <= width_ + 1.
   int row_;
   int column_;

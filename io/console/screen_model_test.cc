@@ -265,5 +265,58 @@ TEST_F(ScreenModelTest, ExitSequenceAfterAFullRowStartsTheNextRow) {
   EXPECT_EQ(screen_->ExitSequence(), "\x1b[4;1H\033D\x1b[r\x1b[0m\x1b[?7h\x1b[4;1H\x1b[?25h");
 }
 
+// A writer of shorter lines than the screen's (the screen device's 80 on a wider screen) goes
+// to the next row past its own last column; the screen's own width still holds for the rest.
+TEST(ScreenModelLineWidthTest, ANarrowerLineWrapsAtItsOwnWidth) {
+  ScreenModel model(12, 5, 1, 1);
+  ScreenModel::Operations operations;
+  for (const char byte : std::string_view("abcdefghij\t")) {
+    model.Put(static_cast<std::uint8_t>(byte), operations, 8);
+  }
+  EXPECT_EQ(model.cell(1, 8), 'h');
+  EXPECT_EQ(model.cell(1, 9), ' ');  // never written past column 8
+  EXPECT_EQ(model.cell(2, 1), 'i');
+  EXPECT_EQ(model.cell(2, 2), 'j');
+  EXPECT_EQ(model.cursor_row(), 2);
+  EXPECT_EQ(model.cursor_column(), 9);  // the TAB's spaces up to the stop
+  model.Put('k', operations);           // the screen's own width: column 9 is on the row
+  EXPECT_EQ(model.cell(2, 9), 'k');
+}
+
+// Started again after a resize: the new size, cells as new, kStart at once; on the bottom row
+// the whole screen scrolls up one first, so that the output goes on right above it.
+TEST(ScreenModelRestartTest, StartsAgainInTheNewSize) {
+  ScreenModel model(10, 5, 1, 1);
+  ScreenModel::Operations operations;
+  model.Put('a', operations);
+  operations.clear();
+  model.Restart(6, 4, 2, 3, operations);
+  ASSERT_EQ(operations.size(), 1u);
+  EXPECT_EQ(operations[0].kind, host::ScreenOperation::Kind::kStart);
+  EXPECT_EQ(operations[0].columns, 6);
+  EXPECT_EQ(operations[0].rows, 4);
+  EXPECT_EQ(model.cell(1, 1), ' ');
+  model.Put('b', operations);
+  EXPECT_EQ(model.cell(2, 3), 'b');
+  EXPECT_EQ(model.width(), 6);
+}
+
+TEST(ScreenModelRestartTest, OnTheBottomRowTheWholeScreenScrollsFirst) {
+  Terminal screen(10, 5, 1, 1);
+  std::string out;
+  screen.Put('a', out);
+  ScreenModel::Operations operations;
+  screen.model.Restart(10, 6, 6, 4, operations);
+  ASSERT_EQ(operations.size(), 2u);
+  EXPECT_EQ(operations[0].kind, host::ScreenOperation::Kind::kScrollScreen);
+  EXPECT_EQ(operations[1].kind, host::ScreenOperation::Kind::kStart);
+  EXPECT_EQ(screen.cursor_row(), 5);
+  EXPECT_EQ(screen.cursor_column(), 4);
+  std::string terminal;
+  for (const host::ScreenOperation& operation : operations) screen.vt.Encode(operation, terminal);
+  // The whole screen as the scroll region, IND on its bottom row, then the new window.
+  EXPECT_EQ(terminal, "\x1b[r\x1b[6;1H\033D\x1b[?25l\x1b[?7l\x1b[1;5r\x1b[0;37;40m");
+}
+
 }  // namespace
 }  // namespace io

@@ -43,6 +43,13 @@ void VtScreen::Encode(const host::ScreenOperation& operation, std::string& out) 
       out += kLightGreyOnBlack;
       terminal_row_ = 0;
       return;
+    case Kind::kScrollScreen:
+      // With the whole screen as the scroll region, IND on the bottom row scrolls it all.
+      out += kWholeScreenRegion;
+      AppendCursorPosition(operation.rows, 1, out);
+      out += kIndex;
+      terminal_row_ = 0;
+      return;
     case Kind::kPut: {
       int column = operation.column;
       for (const char byte : operation.characters) {

@@ -17,10 +17,12 @@
 namespace io::host {
 
 // Takes over, for the whole run, what the user and the system can do to it from outside: the
-// interrupt key (Ctrl-C, Ctrl-Break) becomes a key like any other, and a request to end the run
-// (the terminal hung up, the system ending the program, the console window closed) gives the
-// console back as RestoreConsole does and then ends the run. A request whoever started the run
-// chose to ignore stays ignored.
+// interrupt key (Ctrl-C, Ctrl-Break) becomes a key like any other; a request to end the run
+// (the terminal hung up, the system or another program ending it, the console window closed)
+// gives the console back as RestoreConsole does and then ends the run by that same request;
+// a request to suspend the run (where the host has one) gives the console back for the time
+// being and takes it again when the run goes on. A request whoever started the run chose to
+// ignore stays ignored.
 void TakeOverRunEndings();
 
 // --- Input.
@@ -30,7 +32,9 @@ bool InputIsKeyboard();
 
 // Starts taking keys from the keyboard: no echo, no line editing, every key as it is typed,
 // Ctrl-C as the key 3. False when the keyboard cannot be set up so: input then counts as
-// redirected.
+// redirected. A keyboard that belongs to another program for the moment (a run in the
+// background of a shell) is left as it is until the run has it; the first key asked of it then
+// waits for that, as any program that reads it does.
 bool StartKeyboard();
 
 // The next key typed, without waiting: empty when none is waiting, one byte for an ordinary
@@ -54,8 +58,13 @@ std::optional<std::uint8_t> ReadInputByte();
 // Whether standard output is a screen (a terminal or a console), not redirected.
 bool OutputIsScreen();
 
-// What the screen tells of itself at the start; each part is missing when it does not tell.
+// What the screen tells of itself; each part is missing when it does not tell.
 struct ScreenReport {
+  // False when text cannot be placed at a row and column of this screen (it declares it
+  // cannot address its cursor, or the run does not have it: a run in the background): the
+  // console then writes it lines of text through WriteScreenText, and size and cursor are
+  // missing.
+  bool addressable = true;
   struct Size {
     int columns;
     int rows;
@@ -71,6 +80,17 @@ struct ScreenReport {
 // REQUIRES: OutputIsScreen(); StartKeyboard already tried.
 ScreenReport StartScreen();
 
+// What happened to the screen since StartScreen or the last call, and what it tells of itself
+// now when something did: its size changed (the window resized), or it was given back to the
+// user and taken again (the run suspended and resumed), so that its contents and cursor are
+// no longer the console's. REQUIRES: StartScreen has run and reported an addressable screen.
+struct ScreenChange {
+  enum class Kind : std::uint8_t { kNone, kResized, kReturned };
+  Kind kind = Kind::kNone;
+  ScreenReport report = {};
+};
+ScreenChange TakeScreenChange();
+
 // One step of screen output. Rows and columns are 1-based, counted on the screen that
 // StartScreen reported (on a console, its visible window); `characters` are cp866 bytes, each
 // shown as its glyph (kCp866Glyphs, io/console/cp866_glyphs.h), light grey on black.
@@ -78,8 +98,13 @@ struct ScreenOperation {
   enum class Kind : std::uint8_t {
     // The first output: the screen is `columns` by `rows`, text goes into a window of rows 1 to
     // `rows` - 1 and the bottom row is never written, scrolled or cleared. The cursor is hidden
-    // from here on.
+    // from here on. Comes again when the output starts again after a ScreenChange.
     kStart,
+    // Only right before a kStart that starts the output again after a ScreenChange, with the
+    // screen's cursor on its bottom row: the whole screen of `rows` rows, that row included,
+    // scrolled up one row, its new bottom row blank, so that the text on it stays with the
+    // output that follows and the bottom row is free.
+    kScrollScreen,
     // `characters` at `row`, from `column` on, one cell each, all on that row.
     kPut,
     // The window scrolled up one row, its new last row blank; `row`, `column` is the layer's
@@ -97,7 +122,7 @@ struct ScreenOperation {
   int row = 0;
   int column = 0;
   int columns = 0;  // kStart
-  int rows = 0;     // kStart
+  int rows = 0;     // kStart, kScrollScreen
   std::string characters = {};
 };
 
@@ -107,6 +132,11 @@ void DrawScreen(std::span<const ScreenOperation> operations);
 // The operations that end the screen output as it stands now, for RestoreConsole and for a run
 // ended from outside (TakeOverRunEndings). Kept in a copy that can be used at any moment.
 void SetScreenEnd(std::span<const ScreenOperation> operations);
+
+// Writes lines of text to a screen that is not addressable (ScreenReport): BEL, TAB, LF, VT,
+// FF and CR as those bytes, every other cp866 byte as its glyph (kCp866Glyphs), so that no
+// byte reaches the screen as a control of its own.
+void WriteScreenText(std::string_view cp866);
 
 // Writes `bytes` to standard output as they are, retrying interrupted and short writes: the
 // redirected output, and the bytes of the console device. On a screen, its cursor is then no

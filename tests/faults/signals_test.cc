@@ -1,5 +1,6 @@
-// SIGTERM and SIGHUP during the copy and at the replace prompt: the program dies by the signal,
-// the terminal is as it was, and the output holds only bytes that were written whole.
+// Signals that end the program, during the copy and at the replace prompt: the program dies by
+// the signal, the terminal is as it was, and the output holds only bytes that were written
+// whole. A signal ignored by whoever started the program stays ignored.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -116,6 +119,60 @@ TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, EndingSignal, testing::Values(SIGTERM, SIGHUP), SignalName);
+
+// Every other signal whose default action ends the process, the core-dumping ones among them,
+// sent at the prompt: the terminal is restored exactly as for SIGTERM, and the program dies by
+// that same signal, so that the caller sees the real cause.
+class AnyEndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(AnyEndingSignal, AtTheReplacePrompt) {
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  // No core file is left behind by the core-dumping signals.
+  Terminal pane(dir.path(), "ulimit -c 0; " + e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
+  ASSERT_TRUE(pane.WaitForScreen("Output file exist! Replace? [Y/N]")) << pane.Screen();
+  const pid_t program = pane.ProgramPid();
+  ASSERT_GT(program, 0);
+  EXPECT_EQ(pane.Show("#{cursor_flag} #{scroll_region_lower}"), "0 23");
+
+  ASSERT_EQ(kill(program, GetParam()), 0);
+  EXPECT_EQ(pane.WaitForExit(), 128 + GetParam());
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+  EXPECT_EQ(pane.Show("#{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}"), "1 0 24");
+  EXPECT_EQ(ReadFile(dir / "out"), "old text");
+}
+
+std::string AnySignalName(const testing::TestParamInfo<int>& info) {
+  if (info.param == SIGRTMIN) return "Sigrtmin";
+  if (info.param == SIGRTMAX) return "Sigrtmax";
+  std::string name = sigabbrev_np(info.param);
+  for (std::size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(name[i]));
+  return "Sig" + std::string(1, static_cast<char>(std::tolower(name[0]))) + name.substr(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AnyEndingSignal,
+                         testing::Values(SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                         SIGIO, SIGPWR, SIGSTKFLT, SIGSYS, SIGXCPU, SIGABRT,
+                                         SIGRTMIN, SIGRTMAX),
+                         AnySignalName);
+
+// A signal that ends the process by default but that the caller ignores (here the shell's
+// `trap '' USR1`) stays ignored: the prompt goes on waiting and takes its answer.
+TEST(IgnoredSignal, StaysIgnoredAtTheReplacePrompt) {
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  Terminal pane(dir.path(), "trap '' USR1 QUIT; " + e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
+  ASSERT_TRUE(pane.WaitForScreen("Output file exist! Replace? [Y/N]")) << pane.Screen();
+  const pid_t program = pane.ProgramPid();
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGUSR1), 0);
+  ASSERT_EQ(kill(program, SIGQUIT), 0);
+  ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
+  EXPECT_EQ(pane.WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(dir / "out"), "new text");
+}
 
 // Standard output redirected to a file and the keys typed on the terminal: only the keyboard's
 // modes were changed, and they are given back.

@@ -1,13 +1,19 @@
 // The console's host services on a POSIX terminal: termios raw mode, TIOCGWINSZ, the cursor
 // position report, poll(2) and write(2), the screen drawn in ECMA-48/VT sequences (VtScreen),
-// keys decoded from the terminal's bytes (DecodeKey), and the signals that end a run.
+// keys decoded from the terminal's bytes (DecodeKey), and the signals that end, stop and
+// resume a run or resize its terminal.
 //
 // One saved copy of each terminal's modes, given back on every way out: the normal end
-// (RestoreConsole from ConsoleExit) and SIGTERM or SIGHUP (the handler writes the screen's end
-// and restores, then the process dies by the same signal). SIGINT is ignored for the whole run.
+// (RestoreConsole from ConsoleExit) and every signal that would end the process (the handler
+// writes the screen's end and restores, then the process dies by the same signal). A stop
+// (SIGTSTP, SIGTTIN, SIGTTOU) gives the terminal back the same way before the process stops;
+// on SIGCONT, in the foreground, it is taken again. SIGINT is ignored for the whole run.
+//
+// The terminal's modes are changed only by a process of its foreground process group: a run
+// in the background leaves them alone until it is brought to the foreground.
 //
 // Sequences sent here: CSI 6 n (device status report: the cursor position), answered by
-// CSI row ; column R.
+// CSI row ; column R; DECTCEM (CSI ? 25 l, CSI ? 25 h) on a resume.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +27,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -46,6 +53,46 @@ struct SavedModes {
 // [0]: standard input in raw mode; [1]: the output's terminal during the cursor query.
 SavedModes saved_modes[2];
 
+// The signals whose default action ends the process and that come from outside it: each gives
+// the terminal back first, then ends the process by itself, so that the caller sees the real
+// cause. The core-dumping ones among them still dump core. The faults of the program's own
+// instructions (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP) keep their default action, so that
+// a crash is reported where it happened; SIGPIPE is ignored for the whole run (StartRun).
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGTERM, SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGXFSZ, SIGSYS,    SIGABRT,
+#ifdef __linux__
+    SIGIO,   SIGPWR,  SIGSTKFLT,  // SIGIO is SIGPOLL; on Linux all three end the process
+#endif
+};
+// The signals that stop the process: the terminal is given back before the stop.
+constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Every signal the handlers take, blocked while one of them runs and while the normal flow
+// changes what they use.
+sigset_t handled_signals;
+
+// Blocks the handled signals for its lifetime.
+class HeldSignals final {
+ public:
+  HeldSignals() { sigprocmask(SIG_BLOCK, &handled_signals, &before_); }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Whether keys are to be taken from standard input in raw mode (StartKeyboard succeeded);
+// saved_modes[0].saved tells whether they are now.
+volatile sig_atomic_t keyboard_wanted = 0;
+// Set when a stop gave the screen back (its end was written); cleared when it is taken again.
+volatile sig_atomic_t screen_given_back = 0;
+// What happened to the screen since TakeScreenChange last looked.
+volatile sig_atomic_t screen_resized = 0;
+volatile sig_atomic_t screen_returned = 0;
+
 // How long the terminal may take to report its cursor at the start. Terminals answer within a
 // few milliseconds; the margin is for a loaded machine, since a late answer would put the
 // output on the wrong row.
@@ -53,28 +100,31 @@ constexpr int kCursorReportTimeoutMs = 500;
 // How long the rest of an escape sequence may take to follow its first bytes.
 constexpr int kSequenceTimeoutMs = 30;
 
-bool keyboard_started = false;
 // Bytes read from the keyboard and not yet decoded into keys.
 std::string typed;
 
 // Present once StartScreen has run (standard output is a terminal).
 VtScreen::Glyphs glyphs;
 std::optional<VtScreen> screen;
-// The bytes that end the screen output as it stands now.
-std::string screen_end;
 
-// What the signal handlers write to standard output before they restore the terminal's modes:
-// screen_end, in a copy that the handler can read at any moment.
+// What gives the screen back as it stands now (the bytes of the operations of SetScreenEnd),
+// written before the terminal's modes are restored, by RestoreConsole and by the handlers.
 constexpr std::size_t kMaxExitText = 128;
 
-// The exit text in two copies: the handler reads the one `exit_text_active` names while the
-// other one is rewritten.
+// The exit text: [0] and [1] in turn for the screen's end, so that the handler reads the one
+// `exit_text_active` names while the other one is rewritten; [2] nothing (the screen is given
+// back, or was never taken); [3] the cursor shown, once a resumed run has hidden it again and
+// not yet drawn.
 struct ExitText {
   char bytes[kMaxExitText];
   std::size_t size = 0;
 };
-ExitText exit_texts[2];
-std::atomic<int> exit_text_active{0};
+constexpr int kNoExitText = 2;
+constexpr int kShowCursorExitText = 3;
+constexpr char kHideCursor[] = "\x1b[?25l";
+constexpr char kShowCursor[] = "\x1b[?25h";
+ExitText exit_texts[4];
+std::atomic<int> exit_text_active{kNoExitText};
 
 // write(2) of all bytes, for the handlers too (async-signal-safe).
 void WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -98,21 +148,131 @@ void RestoreSavedModes() {
   }
 }
 
-// SIGTERM and SIGHUP: the terminal as it was, then death by the same signal (the handler is
-// installed with SA_RESETHAND, so the raise takes the default action).
-void EndBySignal(int signal_number) {
-  const int saved_errno = errno;
-  const ExitText& text = exit_texts[exit_text_active.load()];
-  WriteAll(STDOUT_FILENO, text.bytes, text.size);
-  RestoreSavedModes();
-  errno = saved_errno;
-  raise(signal_number);
-}
-
 void SaveModes(SavedModes& saved, int fd, const termios& modes) {
   saved.fd = fd;
   saved.modes = modes;
   saved.saved = 1;
+}
+
+// Whether this process's group may use the terminal on `fd`: it is its foreground process
+// group, or the terminal is not the controlling terminal of this process (then no job control
+// stands between them).
+bool InForeground(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group < 0 || group == getpgrp();
+}
+
+// The keyboard's modes for the run: no echo, no line editing, no signals from keys, every byte
+// as it comes, reads that never wait.
+termios RawModes(const termios& modes) {
+  termios raw = modes;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// Puts the keyboard in raw mode when the run wants it, does not have it yet and is in the
+// foreground; the modes it had are kept for the end. False when setting them failed.
+// Async-signal-safe; the normal flow calls it with the handled signals held.
+bool TakeKeyboard() {
+  if (!keyboard_wanted || saved_modes[0].saved || !InForeground(STDIN_FILENO)) return true;
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return false;
+  const termios raw = RawModes(modes);
+  SaveModes(saved_modes[0], STDIN_FILENO, modes);
+  // TCSADRAIN keeps what was typed before: it is read as keys.
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
+    saved_modes[0].saved = 0;
+    return false;
+  }
+  return true;
+}
+
+// The terminal as it was before the run: the screen's end written, the modes restored. After
+// it there is nothing left to give back. Async-signal-safe.
+void GiveConsoleBack() {
+  const ExitText& text = exit_texts[exit_text_active.load()];
+  if (text.size > 0) {
+    WriteAll(STDOUT_FILENO, text.bytes, text.size);
+    screen_given_back = 1;
+  }
+  exit_text_active.store(kNoExitText);
+  RestoreSavedModes();
+}
+
+// After a stop: the keyboard taken again and the cursor hidden again, when the run is in the
+// foreground; the screen is drawn again by the console at its next output
+// (TakeScreenChange). In the background nothing is touched. Async-signal-safe.
+void TakeConsoleBack() {
+  TakeKeyboard();
+  if (!screen_given_back) return;
+  screen_returned = 1;
+  if (!InForeground(STDOUT_FILENO)) return;
+  screen_given_back = 0;
+  WriteAll(STDOUT_FILENO, kHideCursor, sizeof kHideCursor - 1);
+  exit_text_active.store(kShowCursorExitText);
+}
+
+// The signals that end the process: the terminal as it was, then death by the same signal. The
+// handler is installed with SA_RESETHAND, so the signal, raised again and let through, takes
+// its default action.
+void EndBySignal(int signal_number) {
+  GiveConsoleBack();
+  raise(signal_number);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// The signals that stop the process: the terminal given back, the stop taken by the default
+// action, and on the continue (in the handler's raise) the terminal taken again.
+void StopBySignal(int signal_number) {
+  const int saved_errno = errno;
+  GiveConsoleBack();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction own {};
+  sigaction(signal_number, &stop, &own);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  raise(signal_number);
+  // Let through, the signal stops the process here; the process goes on at SIGCONT (or at
+  // once, when the kernel discards the stop of an orphaned process group).
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  sigaction(signal_number, &own, nullptr);
+  TakeConsoleBack();
+  errno = saved_errno;
+}
+
+// SIGCONT, also after a stop the handlers did not see (a run stopped in the background by
+// reading the terminal's keys): the console taken again.
+void ContinueAfterStop(int) {
+  const int saved_errno = errno;
+  TakeConsoleBack();
+  errno = saved_errno;
+}
+
+void NoteResize(int) { screen_resized = 1; }
+
+// Installs `handler` for `signal_number`, unless whoever started the run ignores that signal
+// (as nohup does with SIGHUP): the user asked for the run to go on without it.
+void TakeSignal(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction inherited {};
+  if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = handled_signals;
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, nullptr);
 }
 
 // Reads what comes on `fd` for up to `timeout_ms` until `bytes` ends in a cursor position
@@ -167,21 +327,29 @@ void TakeOverRunEndings() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, nullptr);
 
-  struct sigaction end {};
-  end.sa_handler = EndBySignal;
-  sigemptyset(&end.sa_mask);
-  sigaddset(&end.sa_mask, SIGTERM);
-  sigaddset(&end.sa_mask, SIGHUP);
-  end.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-  for (const int signal_number : {SIGTERM, SIGHUP}) {
-    // A signal that whoever started the run ignores (as nohup does with SIGHUP) stays ignored:
-    // the user asked for the run to go on without it.
-    struct sigaction inherited {};
-    if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
-      continue;
-    }
-    sigaction(signal_number, &end, nullptr);
+  std::memcpy(exit_texts[kShowCursorExitText].bytes, kShowCursor, sizeof kShowCursor - 1);
+  exit_texts[kShowCursorExitText].size = sizeof kShowCursor - 1;
+
+  sigemptyset(&handled_signals);
+  for (const int signal_number : kEndingSignals) sigaddset(&handled_signals, signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    sigaddset(&handled_signals, signal_number);
   }
+  for (const int signal_number : kStoppingSignals) sigaddset(&handled_signals, signal_number);
+  sigaddset(&handled_signals, SIGCONT);
+  sigaddset(&handled_signals, SIGWINCH);
+
+  for (const int signal_number : kEndingSignals) {
+    TakeSignal(signal_number, EndBySignal, static_cast<int>(SA_RESETHAND));
+  }
+  // The real-time signals end the process by default too.
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    TakeSignal(signal_number, EndBySignal, static_cast<int>(SA_RESETHAND));
+  }
+  for (const int signal_number : kStoppingSignals) {
+    TakeSignal(signal_number, StopBySignal, SA_RESTART);
+  }
+  TakeSignal(SIGCONT, ContinueAfterStop, SA_RESTART);
 }
 
 bool InputIsKeyboard() { return isatty(STDIN_FILENO) == 1; }
@@ -207,17 +375,11 @@ bool StartKeyboard() {
   UseUserLocale();
   termios modes{};
   if (tcgetattr(STDIN_FILENO, &modes) != 0) return false;
-  SaveModes(saved_modes[0], STDIN_FILENO, modes);
-  termios raw = modes;
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-  raw.c_cflag |= CS8;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  // TCSADRAIN keeps what was typed before the start: it is read as keys.
-  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) return false;
-  keyboard_started = true;
-  return true;
+  HeldSignals held;
+  keyboard_wanted = 1;
+  if (TakeKeyboard()) return true;
+  keyboard_wanted = 0;
+  return false;
 }
 
 namespace {
@@ -240,11 +402,12 @@ bool InputIsTheOutputsTerminal() {
 }
 
 // Asks the terminal of standard output where its cursor is (a device status report) and waits
-// up to `timeout_ms` for the answer. The answer is read from standard input when StartKeyboard
-// succeeded, else from the output's terminal in a short-lived quiet mode. Bytes typed before
+// up to `timeout_ms` for the answer. The answer is read from standard input when the keyboard
+// is in raw mode on that terminal, else from the output's terminal in a short-lived quiet
+// mode. Bytes typed before
 // the answer arrive on standard input are appended to `typed_ahead`.
 std::optional<Position> QueryCursor(int timeout_ms, std::string& typed_ahead) {
-  if (keyboard_started && InputIsTheOutputsTerminal()) {
+  if (saved_modes[0].saved && InputIsTheOutputsTerminal()) {
     std::string bytes;
     WriteAll(STDOUT_FILENO, "\x1b[6n", 4);
     const std::optional<Position> position = ReadPositionReport(STDIN_FILENO, timeout_ms, bytes);
@@ -339,12 +502,35 @@ ByteString NextTypedKey() {
   return {};
 }
 
+// REQUIRES: the handled signals held.
 void SetExitText(std::string_view bytes) {
-  const int inactive = 1 - exit_text_active.load();
+  const int inactive = exit_text_active.load() == 0 ? 1 : 0;
   ExitText& text = exit_texts[inactive];
   text.size = std::min(bytes.size(), kMaxExitText);
   if (text.size > 0) std::memcpy(text.bytes, bytes.data(), text.size);
   exit_text_active.store(inactive);
+}
+
+// Whether a terminal of this name declares that it cannot address its cursor: no name, or
+// "dumb", as editors' shell buffers and many logs of build machines name theirs.
+bool TerminalCannotAddress() {
+  const char* name = std::getenv("TERM");
+  return name == nullptr || *name == '\0' || std::strcmp(name, "dumb") == 0;
+}
+
+// The screen's size and cursor, asked of it now; not addressable when the run does not have
+// the terminal (it is in the background).
+ScreenReport AskScreen() {
+  ScreenReport report;
+  if (!InForeground(STDOUT_FILENO)) {
+    report.addressable = false;
+    return report;
+  }
+  report.size = OutputTerminalSize();
+  std::string typed_ahead;
+  report.cursor = QueryCursor(kCursorReportTimeoutMs, typed_ahead);
+  if (saved_modes[0].saved) typed += typed_ahead;
+  return report;
 }
 
 }  // namespace
@@ -353,36 +539,116 @@ ScreenReport StartScreen() {
   UseUserLocale();
   glyphs = LocaleGlyphs();
   screen.emplace(glyphs);
-  ScreenReport report;
-  report.size = OutputTerminalSize();
-  std::string typed_ahead;
-  report.cursor = QueryCursor(kCursorReportTimeoutMs, typed_ahead);
-  if (keyboard_started) typed += typed_ahead;
+  if (TerminalCannotAddress()) {
+    ScreenReport lines_only;
+    lines_only.addressable = false;
+    return lines_only;
+  }
+  HeldSignals held;
+  const ScreenReport report = AskScreen();
+  if (report.addressable) TakeSignal(SIGWINCH, NoteResize, SA_RESTART);
   return report;
+}
+
+ScreenChange TakeScreenChange() {
+  HeldSignals held;
+  ScreenChange change;
+  if (screen_returned) {
+    change.kind = ScreenChange::Kind::kReturned;
+  } else if (screen_resized) {
+    change.kind = ScreenChange::Kind::kResized;
+  } else {
+    return change;
+  }
+  screen_returned = 0;
+  screen_resized = 0;
+  screen->ForgetCursor();
+  change.report = AskScreen();
+  return change;
 }
 
 void DrawScreen(std::span<const ScreenOperation> operations) {
   std::string out;
   for (const ScreenOperation& operation : operations) screen->Encode(operation, out);
+  // Held, so that a stop or an end never comes between the bytes of one sequence.
+  HeldSignals held;
   WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
 void SetScreenEnd(std::span<const ScreenOperation> operations) {
-  screen_end = screen->EncodeEnd(operations);
-  SetExitText(screen_end);
+  const std::string end = screen->EncodeEnd(operations);
+  HeldSignals held;
+  // A screen given back by a stop and not yet drawn again has nothing of the run's to end; one
+  // the console no longer draws on (it went over to lines of text) is not taken back either.
+  if (screen_given_back) {
+    if (operations.empty()) screen_given_back = 0;
+    return;
+  }
+  SetExitText(end);
+}
+
+void WriteScreenText(std::string_view cp866) {
+  std::string out;
+  for (const char byte : cp866) {
+    switch (byte) {
+      case '\a':
+      case '\t':
+      case '\n':
+      case '\v':
+      case '\f':
+      case '\r':
+        out += byte;
+        break;
+      default:
+        out += glyphs[static_cast<unsigned char>(byte)];
+    }
+  }
+  WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
 std::optional<ByteString> PollKeyboard() {
+  {
+    HeldSignals held;
+    TakeKeyboard();
+  }
   if (typed.empty() && !ReadKeyboard(typed) && typed.empty()) return std::nullopt;
   return NextTypedKey();
 }
 
 void WaitForKeyboard() {
-  if (typed.empty()) WaitForKeyboardBytes(-1);
+  {
+    HeldSignals held;
+    TakeKeyboard();
+  }
+  if (!typed.empty()) return;
+  if (!saved_modes[0].saved) {
+    // In the background: a read of the terminal stops the run until it is in the foreground,
+    // as it does any program that reads it; the continue takes the keyboard, and the wait goes
+    // on there.
+    ReadKeyboard(typed);
+    HeldSignals held;
+    TakeKeyboard();
+    if (!typed.empty() || !saved_modes[0].saved) return;
+  }
+  // The wait ends on a key, and also when the screen changed, so that the console can catch
+  // up with it while it waits (the signals come through only inside ppoll: none is missed).
+  sigset_t changes;
+  sigemptyset(&changes);
+  sigaddset(&changes, SIGWINCH);
+  sigaddset(&changes, SIGCONT);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &changes, &before);
+  while (!screen_resized && !screen_returned) {
+    pollfd waiting{STDIN_FILENO, POLLIN, 0};
+    const int ready = ppoll(&waiting, 1, nullptr, &before);
+    if (ready >= 0 || errno != EINTR) break;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void DiscardTypeAhead() {
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  // The type-ahead of a terminal the run does not have belongs to the program that has it.
+  if (saved_modes[0].saved) tcflush(STDIN_FILENO, TCIFLUSH);
   typed.clear();
 }
 
@@ -393,10 +659,9 @@ void Sleep(int ms) {
 }
 
 void RestoreConsole() {
-  WriteAll(STDOUT_FILENO, screen_end.data(), screen_end.size());
-  screen_end.clear();
-  SetExitText({});
-  RestoreSavedModes();
+  HeldSignals held;
+  GiveConsoleBack();
+  screen_given_back = 0;
 }
 
 }  // namespace io::host

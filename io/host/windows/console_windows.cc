@@ -122,6 +122,20 @@ void Draw(const ScreenOperation& operation) {
       ::ScrollConsoleScreenBufferW(out, &moved, &clip, COORD{left, top}, &fill);
       break;
     }
+    case ScreenOperation::Kind::kScrollScreen: {
+      // Rows 2 to R move up one row, the bottom row included; row R comes in blank.
+      const SHORT left = screen->origin.X;
+      const SHORT right = static_cast<SHORT>(left + screen->columns - 1);
+      const SHORT top = screen->origin.Y;
+      const SHORT bottom = static_cast<SHORT>(top + operation.rows - 1);
+      const SMALL_RECT moved{left, static_cast<SHORT>(top + 1), right, bottom};
+      const SMALL_RECT clip{left, top, right, bottom};
+      CHAR_INFO fill{};
+      fill.Char.UnicodeChar = L' ';
+      fill.Attributes = kAttribute;
+      ::ScrollConsoleScreenBufferW(out, &moved, &clip, COORD{left, top}, &fill);
+      break;
+    }
     case ScreenOperation::Kind::kClearWindow:
       for (int row = 1; row < screen->rows; ++row) {
         Blank(Cell(row, 1), static_cast<DWORD>(screen->columns));
@@ -300,6 +314,12 @@ void WriteOutput(std::string_view bytes) {
     bytes.remove_prefix(written);
   }
 }
+
+// The console window is the run's alone: no suspend, and its size is not followed.
+ScreenChange TakeScreenChange() { return {}; }
+
+// Every report of this host is addressable; the console shows cp866 glyphs as WriteOutput does.
+void WriteScreenText(std::string_view cp866) { WriteOutput(cp866); }
 
 ByteString TypedTextToCp866(const ByteString& text) {
   ByteString cp866;

@@ -1,0 +1,235 @@
+// The program under an interactive shell with job control, on a real terminal in tmux: stopped
+// at the prompt and continued with fg, and run in the background with &.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_helper.h"
+
+namespace faults {
+namespace {
+
+using e2e::ReadFile;
+using e2e::ShellQuote;
+using e2e::TempDir;
+using e2e::Terminal;
+using e2e::WriteFile;
+using test_support::WaitUntil;
+
+const char kPrompt[] = "Output file exist! Replace? [Y/N]";
+
+// An interactive bash with job control and no line editing (so that the shell leaves the
+// terminal's modes as they were while it reads a command), prompting with "$> ".
+class ShellPane {
+ public:
+  explicit ShellPane(const std::filesystem::path& cwd)
+      : pane_(cwd, "PS1='$> ' exec bash --norc --noprofile --noediting -i") {}
+
+  Terminal& pane() { return pane_; }
+
+  // Types `command` and Enter, once the shell's prompt shows.
+  void Run(const std::string& command) {
+    pane_.Keys({"-l", command});
+    pane_.Keys({"Enter"});
+  }
+
+  // The process the shell started last (its one child): the program. -1 after the hang limit.
+  pid_t Program() {
+    const pid_t shell = pane_.ProgramPid();
+    pid_t child = -1;
+    WaitUntil([&] {
+      std::ifstream children("/proc/" + std::to_string(shell) + "/task/" +
+                             std::to_string(shell) + "/children");
+      return static_cast<bool>(children >> child);
+    });
+    return child;
+  }
+
+  // The terminal's modes now, as stty -g gives them.
+  std::string Modes() {
+    return e2e::RunCommand({"stty", "-F", pane_.Show("#{pane_tty}"), "-g"}).out;
+  }
+
+ private:
+  Terminal pane_;
+};
+
+// The state letter of a process (R, S, T, Z...), or 0 when it is gone.
+char StateOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+bool WaitForState(pid_t pid, char state) {
+  return WaitUntil([&] { return StateOf(pid) == state; });
+}
+
+bool WaitUntilGone(pid_t pid) {
+  return WaitUntil([&] {
+    const char state = StateOf(pid);
+    return state == 0 || state == 'Z';
+  });
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The screen's rows, trailing blanks dropped, without the empty rows at the bottom.
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    rows.push_back(line);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// SIGTSTP at the prompt: while the program is stopped the shell has the terminal as it was
+// (its modes, a visible cursor, the whole screen to scroll); after fg the program has it again
+// (raw keys, hidden cursor), shows its question again below the shell's lines and takes Y.
+TEST(JobControl, StoppedAtThePromptAndContinued) {
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  ShellPane shell(dir.path());
+  ASSERT_TRUE(shell.pane().WaitForScreen("$>"));
+  const std::string shell_modes = shell.Modes();
+  shell.Run(ShellQuote(e2e::FenwoldPath()) + " in out");
+  ASSERT_TRUE(shell.pane().WaitForScreen(kPrompt)) << shell.pane().Screen();
+  const pid_t program = shell.Program();
+  ASSERT_GT(program, 0);
+  ASSERT_NE(shell.Modes(), shell_modes);
+
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(WaitForState(program, 'T'));
+  ASSERT_TRUE(shell.pane().WaitForScreen("Stopped")) << shell.pane().Screen();
+  EXPECT_EQ(shell.Modes(), shell_modes);
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}"),
+            "1 0 24");
+
+  shell.Run("fg");
+  ASSERT_TRUE(WaitUntil([&] { return Count(shell.pane().Screen(), kPrompt) == 2; }))
+      << shell.pane().Screen();
+  EXPECT_EQ(Rows(shell.pane().Screen()).back(), kPrompt);  // below the shell's lines
+  EXPECT_NE(StateOf(program), 'T');
+  EXPECT_NE(shell.Modes(), shell_modes);
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag}"), "0");
+
+  ASSERT_TRUE(e2e::AnswerOnScreen(shell.pane(), "y")) << shell.pane().Screen();
+  ASSERT_TRUE(WaitUntilGone(program));
+  EXPECT_TRUE(shell.pane().WaitForScreen("Success!"));
+  EXPECT_EQ(ReadFile(dir / "out"), "new text");
+  EXPECT_EQ(shell.Modes(), shell_modes);
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}"),
+            "1 0 24");
+}
+
+// Stopped at the prompt and sent on with bg: the run cannot have the terminal, so it goes over
+// to lines of text and leaves the terminal's modes alone; its question stops it again until
+// fg, and then takes the answer.
+TEST(JobControl, StoppedAtThePromptAndSentOnWithBg) {
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  ShellPane shell(dir.path());
+  ASSERT_TRUE(shell.pane().WaitForScreen("$>"));
+  const std::string shell_modes = shell.Modes();
+  shell.Run(ShellQuote(e2e::FenwoldPath()) + " in out");
+  ASSERT_TRUE(shell.pane().WaitForScreen(kPrompt)) << shell.pane().Screen();
+  const pid_t program = shell.Program();
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(shell.pane().WaitForScreen("Stopped")) << shell.pane().Screen();
+
+  shell.Run("bg");
+  // Going on in the background, the run reads the terminal and is stopped by it again.
+  ASSERT_TRUE(shell.pane().WaitForScreen(" &")) << shell.pane().Screen();
+  ASSERT_TRUE(WaitForState(program, 'T'));
+  EXPECT_EQ(shell.Modes(), shell_modes);
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}"),
+            "1 0 24");
+
+  shell.Run("fg");
+  ASSERT_TRUE(WaitUntil([&] { return shell.Modes() != shell_modes; })) << shell.pane().Screen();
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag}"), "1");  // lines of text: the cursor stays
+  ASSERT_TRUE(shell.pane().KeysUntil({"y"}, [&] {
+    return shell.pane().Screen().find("\nY\n\nSuccess!\n") != std::string::npos;
+  })) << shell.pane().Screen();
+  ASSERT_TRUE(WaitUntilGone(program));
+  EXPECT_EQ(ReadFile(dir / "out"), "new text");
+  EXPECT_EQ(shell.Modes(), shell_modes);
+}
+
+// `fenwold in out &` with no question to ask converts to its end without being stopped: it
+// never touches the modes of a terminal it does not have, and writes its lines as plain text.
+TEST(JobControl, ABackgroundRunConvertsWithoutStopping) {
+  TempDir dir;
+  const std::string sent = e2e::SampleBytes(100000);
+  WriteFile(dir / "in", sent);
+  ShellPane shell(dir.path());
+  ASSERT_TRUE(shell.pane().WaitForScreen("$>"));
+  const std::string shell_modes = shell.Modes();
+  shell.Run(ShellQuote(e2e::FenwoldPath()) + " in out & wait $!; echo \"status=$?\"");
+  ASSERT_TRUE(shell.pane().WaitForScreen("status=")) << shell.pane().Screen();
+  const std::string screen = shell.pane().Screen();
+  EXPECT_NE(screen.find("status=0"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Stopped"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nInFile:  IN\nOutFile: OUT\n\nSuccess!\n"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find(e2e::kAuthorshipUtf8), std::string::npos) << screen;
+  EXPECT_EQ(ReadFile(dir / "out"), e2e::ToWin1251(sent));
+  EXPECT_EQ(shell.Modes(), shell_modes);
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}"),
+            "1 0 24");
+}
+
+// A background run that must ask waits as any program that reads the terminal: stopped until
+// brought to the foreground, with the terminal left as the shell has it; after fg the question
+// takes its answer.
+TEST(JobControl, ABackgroundRunAsksOnceInTheForeground) {
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  ShellPane shell(dir.path());
+  ASSERT_TRUE(shell.pane().WaitForScreen("$>"));
+  const std::string shell_modes = shell.Modes();
+  shell.Run(ShellQuote(e2e::FenwoldPath()) + " in out &");
+  const pid_t program = shell.Program();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(WaitForState(program, 'T')) << shell.pane().Screen();
+  ASSERT_TRUE(shell.pane().WaitForScreen(kPrompt)) << shell.pane().Screen();
+  EXPECT_EQ(shell.Modes(), shell_modes);
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag}"), "1");
+  EXPECT_EQ(ReadFile(dir / "out"), "old text");
+
+  shell.Run("fg");
+  ASSERT_TRUE(WaitUntil([&] { return shell.Modes() != shell_modes; })) << shell.pane().Screen();
+  // The run started with lines of text, and goes on with them: the answer stands on the line
+  // after the shell's.
+  ASSERT_TRUE(shell.pane().KeysUntil({"y"}, [&] {
+    return shell.pane().Screen().find("\nY\n\nSuccess!\n") != std::string::npos;
+  })) << shell.pane().Screen();
+  ASSERT_TRUE(WaitUntilGone(program));
+  EXPECT_EQ(ReadFile(dir / "out"), "new text");
+  EXPECT_EQ(shell.Modes(), shell_modes);
+}
+
+}  // namespace
+}  // namespace faults
