@@ -60,7 +60,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     VERBATIM)
   add_custom_target(notices ALL DEPENDS ${notices})
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    # CPack would say win32 for any compiler but Microsoft's 64-bit one.
+    # CPack's own guess says win32 for a 64-bit build by this compiler; the name says win64.
     set(CPACK_SYSTEM_NAME win64)
   else()
     set(CPACK_SYSTEM_NAME win32)
