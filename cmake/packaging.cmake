@@ -3,8 +3,9 @@
 # The packages hold exactly what `cmake --install` installs: the programs (installed by their
 # own folders), the manual pages, the README, the bundled sample and the promises. A POSIX
 # build installs them where a Debian system keeps them and `cpack -G DEB` makes the .deb; a
-# Windows build installs one folder for a zip (`cpack -G ZIP`): the programs in bin\, the texts,
-# with CR LF line ends, and the sample at the top. Both packages take their version from
+# Windows build installs one folder for a zip (`cpack -G ZIP`): the programs in bin\, the texts
+# (the notices of the runtime libraries linked into the programs among them), with CR LF line
+# ends, and the sample at the top. Both packages take their version from
 # project().
 
 set(CPACK_PACKAGE_NAME korvida-recoders)
@@ -42,8 +43,24 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     list(APPEND manual_texts ${text})
   endforeach()
   add_custom_target(manual_texts ALL DEPENDS ${manual_texts})
+  # The .exe files are linked -static with mingw-w64's runtime and winpthreads, whose licences
+  # ask for their notices beside the programs: the zip carries the copyright file of the
+  # mingw-w64 package that the build links with.
+  find_file(MINGW_W64_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-x86-64-dev
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(notices ${packaging_build_dir}/NOTICES.txt)
+  add_custom_command(
+    OUTPUT ${notices}
+    COMMAND ${CMAKE_COMMAND} -DHEAD=${packaging_dir}/NOTICES.txt.in
+            -DCOPYRIGHT=${MINGW_W64_COPYRIGHT} -DTEXT=${notices}
+            -P ${packaging_dir}/write_notices.cmake
+    DEPENDS ${packaging_dir}/NOTICES.txt.in ${MINGW_W64_COPYRIGHT}
+            ${packaging_dir}/write_notices.cmake
+    COMMENT "Writing the notices of the runtime libraries"
+    VERBATIM)
+  add_custom_target(notices ALL DEPENDS ${notices})
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    # CPack would say win32 for any compiler but Microsoft's 64-bit one.
+    # CPack's own guess says win32 for a 64-bit build by this compiler; the name says win64.
     set(CPACK_SYSTEM_NAME win64)
   else()
     set(CPACK_SYSTEM_NAME win32)
@@ -52,7 +69,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
   configure_file(${packaging_dir}/README.txt.in ${packaging_build_dir}/README.txt @ONLY
                  NEWLINE_STYLE CRLF)
-  install(FILES ${packaging_build_dir}/README.txt ${manual_texts}
+  install(FILES ${packaging_build_dir}/README.txt ${notices} ${manual_texts}
                 ${PROJECT_SOURCE_DIR}/samples/report.866
           DESTINATION .)
 

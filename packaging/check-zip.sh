@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows zip as a user meets it: unpacks it, checks that its folder holds the
-# programs, the README, the manual pages and the sample, its texts with CR LF line ends, and
-# converts the sample with fenwold.exe and back with marrish.exe under wine, comparing the
-# bytes they write.
+# programs, the README, the notices, the manual pages and the sample, its texts with CR LF line
+# ends, and converts the sample with fenwold.exe and back with marrish.exe under wine,
+# comparing the bytes they write.
 #
 #   packaging/check-zip.sh PACKAGE.zip POSIX_BUILD_DIR
 #
@@ -61,12 +61,12 @@ trap cleanup EXIT
 (cd "$scratch" && cmake -E tar xf "$zip")
 folder=$scratch/$(basename "$zip" .zip)
 [ -d "$folder" ] || fail "the zip does not unpack into $(basename "$folder")"
-expected_files=$'README.txt\nbin/fenwold.exe\nbin/marrish.exe\nfenwold.txt\nmarrish.txt\nreport.866'
+expected_files=$'NOTICES.txt\nREADME.txt\nbin/fenwold.exe\nbin/marrish.exe\nfenwold.txt\nmarrish.txt\nreport.866'
 files=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$files" = "$expected_files" ] || fail "the zip holds"$'\n'"$files"$'\n'"instead of"$'\n'"$expected_files"
 [ "$(cd "$scratch" && ls -A)" = "$(basename "$folder")" ] || fail "the zip holds more than its folder"
 
-for text in README.txt fenwold.txt marrish.txt; do
+for text in README.txt NOTICES.txt fenwold.txt marrish.txt; do
   [ -s "$folder/$text" ] || fail "$text is empty"
   # Every line, the last one too, ends with CR LF.
   ! LC_ALL=C grep -q $'[^\r]$\|^$' "$folder/$text" || fail "$text has a line not ended by CR LF"
@@ -74,6 +74,7 @@ for text in README.txt fenwold.txt marrish.txt; do
     fail "$text does not end with CR LF"
 done
 grep -q 'cmd.exe' "$folder/README.txt" || fail "README.txt does not say how to run in cmd.exe"
+grep -q 'ZPL-2.1' "$folder/NOTICES.txt" || fail "NOTICES.txt lacks mingw-w64's licences"
 grep -q '^NAME' "$folder/fenwold.txt" || fail "fenwold.txt is not the rendered manual page"
 cmp "$folder/report.866" "$source_dir/samples/report.866" ||
   fail "the zip's sample differs from samples/report.866"
