@@ -279,14 +279,9 @@ TEST_F(TerminalPrompt, TheSameFileAsInputAndOutputIsLeftUnchanged) {
   }
 }
 
-// The rows of a screen, each without its trailing blanks.
+// The rows of a screen down to its last written one, each without its trailing blanks.
 std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::istringstream lines(screen);
-  for (std::string line; std::getline(lines, line);) {
-    line.erase(line.find_last_not_of(' ') + 1);
-    rows.push_back(line);
-  }
+  std::vector<std::string> rows = RowsOf(screen);
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   return rows;
 }

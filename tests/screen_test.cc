@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,6 @@ namespace e2e {
 namespace {
 
 const char kPrompt[] = "Output file exist! Replace? [Y/N]";
-
-// Every row of the screen, trailing blanks dropped.
-std::vector<std::string> AllRows(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::istringstream lines(screen);
-  for (std::string line; std::getline(lines, line);) {
-    line.erase(line.find_last_not_of(' ') + 1);
-    rows.push_back(line);
-  }
-  return rows;
-}
 
 struct Size {
   int columns;
@@ -53,7 +41,7 @@ TEST_P(ResizedAtThePrompt, TheLinesAfterItStayReadable) {
   EXPECT_EQ(terminal.WaitForExit(), 0);
   EXPECT_EQ(ReadFile(dir / "out"), "new text");
 
-  const std::vector<std::string> rows = AllRows(terminal.Screen());
+  const std::vector<std::string> rows = RowsOf(terminal.Screen());
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(size.rows)) << terminal.Screen();
   std::size_t answer = 0;
   while (answer < rows.size() && rows[answer] != std::string(kPrompt) + " Y") ++answer;
@@ -84,7 +72,7 @@ TEST(Screen, ADumbTerminalGetsPlainLines) {
   EXPECT_EQ(terminal.Show("#{cursor_flag}"), "1");
   ASSERT_TRUE(AnswerOnScreen(terminal, "y")) << terminal.Screen();
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  std::vector<std::string> rows = AllRows(terminal.Screen());
+  std::vector<std::string> rows = RowsOf(terminal.Screen());
   rows.resize(10);
   EXPECT_EQ(rows, (std::vector<std::string>{"Korvida - Lintaro 1.00", kAuthorshipUtf8, "",
                                             "InFile:  IN", "OutFile: OUT", "",
@@ -100,7 +88,7 @@ TEST(Screen, TheScreenDeviceWrapsAtColumn80) {
   WriteFile(dir / "in", std::string(100, 'a') + "\r\n" + std::string(90, 'b'));
   Terminal terminal(dir.path(), Exec({FenwoldPath(), "in", "scrn:"}), {.columns = 100});
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  const std::vector<std::string> rows = AllRows(terminal.Screen());
+  const std::vector<std::string> rows = RowsOf(terminal.Screen());
   std::size_t first = 0;
   while (first < rows.size() && !rows[first].starts_with("aaaaaaaaaa")) ++first;
   ASSERT_LT(first + 4, rows.size()) << terminal.Screen();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <sstream>
 
 namespace e2e {
 namespace {
@@ -130,5 +131,15 @@ std::string SampleBytes(std::size_t size) {
 
 std::string ToWin1251(std::string_view bytes) { return Mapped(bytes, kCp866ToWin1251Reference); }
 std::string ToCp866(std::string_view bytes) { return Mapped(bytes, kWin1251ToCp866Reference); }
+
+std::vector<std::string> RowsOf(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    rows.push_back(line);
+  }
+  return rows;
+}
 
 }  // namespace e2e

@@ -59,6 +59,9 @@ std::string MarrishUsage();
 // screen shows the answer after the prompt; false after the hang limit.
 bool AnswerOnScreen(Terminal& terminal, const std::string& key);
 
+// Every row of a terminal's screen as text (Terminal::Screen), trailing blanks dropped.
+std::vector<std::string> RowsOf(const std::string& screen);
+
 // `size` bytes that cover every byte value but 0x1A, in a fixed pseudo-random order.
 std::string SampleBytes(std::size_t size);
 

@@ -115,17 +115,6 @@ void Put(const fs::path& dir, const std::string& name, const std::string& bytes)
 std::string Sample() { return ReadFile(SAMPLE_PATH); }
 std::string SampleReference() { return ReadFile(SAMPLE_REFERENCE_PATH); }
 
-// Rows of the pane as text, trailing blanks dropped.
-std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::istringstream lines(screen);
-  for (std::string line; std::getline(lines, line);) {
-    line.erase(line.find_last_not_of(' ') + 1);
-    rows.push_back(line);
-  }
-  return rows;
-}
-
 // The command that runs a Windows program on the pane: the pane cleared first, since wine's
 // console takes the screen to be empty when it starts.
 std::string OnThePane(Program program, const std::string& args) {
@@ -270,7 +259,7 @@ TEST(WindowsScreen, AnOutputAnotherProgramWritesIsPermissionDenied) {
   ASSERT_TRUE(WaitForKeyboard(second, "Replace? [Y/N]"));
   second.Keys({"y"});
   EXPECT_EQ(second.WaitForExit(), 1);
-  const std::vector<std::string> rows = Rows(second.Screen());
+  const std::vector<std::string> rows = RowsOf(second.Screen());
   ASSERT_GE(rows.size(), 10u);
   EXPECT_EQ(rows[8], "Can't open output file!");
   EXPECT_EQ(rows[9], "Error 70: Permission denied");
@@ -298,7 +287,7 @@ TEST(WindowsScreen, BannerAndEchoOnTheScreen) {
                                           ShellQuote("\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt") +
                                               " out.txt"));
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  const std::vector<std::string> rows = Rows(terminal.Screen());
+  const std::vector<std::string> rows = RowsOf(terminal.Screen());
   ASSERT_GE(rows.size(), 8u);
   EXPECT_EQ(rows[0], "Korvida - Sedrano 1.00");
   EXPECT_EQ(rows[1], kAuthorshipUtf8);
@@ -322,10 +311,10 @@ TEST(WindowsScreen, ThePromptAnsweredByKeysIgnoresOtherKeys) {
   terminal.Keys({"-l", "\xD1\x88"});  // ш
   RunCommand({"sleep", "0.3"});
   EXPECT_EQ(ReadFile(dir / "out"), "old");
-  EXPECT_EQ(Rows(terminal.Screen())[6], "Output file exist! Replace? [Y/N]");
+  EXPECT_EQ(RowsOf(terminal.Screen())[6], "Output file exist! Replace? [Y/N]");
   terminal.Keys({"y"});
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  const std::vector<std::string> rows = Rows(terminal.Screen());
+  const std::vector<std::string> rows = RowsOf(terminal.Screen());
   EXPECT_EQ(rows[6], "Output file exist! Replace? [Y/N] Y");
   EXPECT_EQ(rows[8], "Success!");
   EXPECT_EQ(ReadFile(dir / "out"), "\xC0\xC1");
@@ -349,7 +338,7 @@ TEST(WindowsScreen, CtrlCDoesNotEndTheRun) {
   EXPECT_EQ(ReadFile(dir / "out"), "old");
   terminal.Keys({"y"});
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  EXPECT_EQ(Rows(terminal.Screen())[8], "Success!");
+  EXPECT_EQ(RowsOf(terminal.Screen())[8], "Success!");
   EXPECT_EQ(ReadFile(dir / "out"), "\xC0");
 }
 
@@ -362,7 +351,7 @@ TEST(WindowsScreen, TheAnswerNLeavesTheOutput) {
   ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]"));
   terminal.Keys({"n"});
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  EXPECT_EQ(Rows(terminal.Screen())[6], "Output file exist! Replace? [Y/N] N");
+  EXPECT_EQ(RowsOf(terminal.Screen())[6], "Output file exist! Replace? [Y/N] N");
   EXPECT_EQ(ReadFile(dir / "out"), "old");
 }
 
@@ -374,7 +363,7 @@ TEST(WindowsScreen, TheBottomRowIsNeverWrittenAndTheCursorComesBack) {
   TempDir dir;
   Terminal terminal(dir.path(), OnThePane(Program::kFenwold, std::string(1500, 'x') + " out"));
   EXPECT_EQ(terminal.WaitForExit(), 1);
-  const std::vector<std::string> rows = Rows(terminal.Screen());
+  const std::vector<std::string> rows = RowsOf(terminal.Screen());
   ASSERT_EQ(rows.size(), 25u);
   // "InFile:  " and the name: 1509 characters, so 69 on the last of their rows.
   EXPECT_EQ(rows[17], std::string(69, 'X'));
