@@ -79,6 +79,21 @@ void Blank(COORD at, DWORD count) {
   ::FillConsoleOutputAttribute(Output(), kAttribute, count, at, &done);
 }
 
+// Rows 2 to `last` of the window move up one row and row `last` comes in blank; rows below
+// `last` are left alone.
+void ScrollUpToRow(int last) {
+  const SHORT left = screen->origin.X;
+  const SHORT right = static_cast<SHORT>(left + screen->columns - 1);
+  const SHORT top = screen->origin.Y;
+  const SHORT bottom = static_cast<SHORT>(top + last - 1);
+  const SMALL_RECT moved{left, static_cast<SHORT>(top + 1), right, bottom};
+  const SMALL_RECT clip{left, top, right, bottom};
+  CHAR_INFO fill{};
+  fill.Char.UnicodeChar = L' ';
+  fill.Attributes = kAttribute;
+  ::ScrollConsoleScreenBufferW(Output(), &moved, &clip, COORD{left, top}, &fill);
+}
+
 void Draw(const ScreenOperation& operation) {
   const HANDLE out = Output();
   switch (operation.kind) {
@@ -107,35 +122,13 @@ void Draw(const ScreenOperation& operation) {
       }
       break;
     }
-    case ScreenOperation::Kind::kScroll: {
-      // Rows 2 to R - 1 move up one row; the clip keeps the bottom row R out of it, and the
-      // window's last row comes in blank.
-      const SHORT left = screen->origin.X;
-      const SHORT right = static_cast<SHORT>(left + screen->columns - 1);
-      const SHORT top = screen->origin.Y;
-      const SHORT last = static_cast<SHORT>(top + screen->rows - 2);
-      const SMALL_RECT moved{left, static_cast<SHORT>(top + 1), right, last};
-      const SMALL_RECT clip{left, top, right, last};
-      CHAR_INFO fill{};
-      fill.Char.UnicodeChar = L' ';
-      fill.Attributes = kAttribute;
-      ::ScrollConsoleScreenBufferW(out, &moved, &clip, COORD{left, top}, &fill);
+    case ScreenOperation::Kind::kScroll:
+      // The clip keeps the bottom row R out of it.
+      ScrollUpToRow(screen->rows - 1);
       break;
-    }
-    case ScreenOperation::Kind::kScrollScreen: {
-      // Rows 2 to R move up one row, the bottom row included; row R comes in blank.
-      const SHORT left = screen->origin.X;
-      const SHORT right = static_cast<SHORT>(left + screen->columns - 1);
-      const SHORT top = screen->origin.Y;
-      const SHORT bottom = static_cast<SHORT>(top + operation.rows - 1);
-      const SMALL_RECT moved{left, static_cast<SHORT>(top + 1), right, bottom};
-      const SMALL_RECT clip{left, top, right, bottom};
-      CHAR_INFO fill{};
-      fill.Char.UnicodeChar = L' ';
-      fill.Attributes = kAttribute;
-      ::ScrollConsoleScreenBufferW(out, &moved, &clip, COORD{left, top}, &fill);
+    case ScreenOperation::Kind::kScrollScreen:
+      ScrollUpToRow(operation.rows);
       break;
-    }
     case ScreenOperation::Kind::kClearWindow:
       for (int row = 1; row < screen->rows; ++row) {
         Blank(Cell(row, 1), static_cast<DWORD>(screen->columns));
