@@ -1,10 +1,11 @@
 #include "io/program.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "io/console.h"
 #include "io/files.h"
@@ -15,6 +16,7 @@ namespace io {
 namespace {
 
 // Memory held back from the start so that the report of exhausted memory can still be made.
+// Its contents are never used, so its pages are left untouched.
 std::unique_ptr<char[]> memory_reserve;
 constexpr std::size_t kMemoryReserveSize = 64 * 1024;
 
@@ -28,9 +30,12 @@ void CloseEveryFileQuietly() {
   quietly([] { CloseAllFiles(); });
 }
 
-// The module of a place in the sources: its file's stem, upper-cased ("FILES").
+// The module of a place in the sources: its file's stem, upper-cased ("FILES"). Worked out by
+// hand: the standard library's paths would bring its locales into every program's start.
 std::string ModuleName(const std::source_location& where) {
-  std::string module = std::filesystem::path(where.file_name()).stem().string();
+  std::string_view file = where.file_name();
+  file.remove_prefix(std::min(file.size(), file.find_last_of("/\\") + 1));
+  std::string module(file.substr(0, file.rfind('.')));
   for (char& c : module) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -64,7 +69,7 @@ void RunProgram(int argc, char** argv, int (*body)()) {
   const ProcedureMark here;
   // Exhausted memory is reported from the first allocation on, the command tail's included.
   std::set_new_handler(OnExhaustedMemory);
-  memory_reserve = std::make_unique<char[]>(kMemoryReserveSize);
+  memory_reserve = std::make_unique_for_overwrite<char[]>(kMemoryReserveSize);
   host::StartRun(argc, argv);
   ConsoleInit();
   started = true;
