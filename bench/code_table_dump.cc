@@ -19,8 +19,7 @@ void PrintTable(const char* name, const common::CodeTable& table) {
 }  // namespace
 
 int main() {
-  io::ByteString nothing;
-  common::RecodeToWin1251(nothing);  // fills both tables
+  common::RecodeToWin1251({});  // fills both tables
   PrintTable("Cp866ToWin1251", common::Cp866ToWin1251);
   PrintTable("Win1251ToCp866", common::Win1251ToCp866);
   const char* kernel = "";

@@ -43,11 +43,11 @@ void CopyAsTheDriverDoes(const ByteString& input, const ByteString& output) {
   step([&] { OpenFile(output, out, kDefaultRecordLength, FileMode::kOutput); });
   const std::int64_t size = FileLength(in);
   std::int32_t chunk_size = 1024;
-  ByteString chunk;
+  std::span<std::uint8_t> chunk;
   while (CurrentErrorCode() == 0 && !AtEndOfFile(in)) {
     const std::int64_t left = size - FilePosition(in) + 1;
     if (left < chunk_size) chunk_size = static_cast<std::int32_t>(left);
-    step([&] { ReadUpTo(chunk_size, in, chunk); });
+    step([&] { chunk = ReadUpTo(chunk_size, in); });
     step([&] { PrintToFile(out, chunk); });
   }
   step([&] { CloseFile(in); });

@@ -11,6 +11,7 @@
 #include "common/byte_lookup_kernels.h"
 #include "common/code_tables.h"
 #include "common/recode.h"
+#include "io/byte_string.h"
 
 namespace {
 
@@ -21,11 +22,11 @@ io::ByteString RandomText(std::size_t size) {
   return text;
 }
 
-template <void (*Recoder)(io::ByteString&)>
+template <void (*Recoder)(std::span<std::uint8_t>)>
 void BM_Recode(benchmark::State& state) {
   io::ByteString text = RandomText(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    Recoder(text);
+    Recoder(text.bytes());
     benchmark::DoNotOptimize(text.bytes().data());
     benchmark::ClobberMemory();
   }
@@ -51,8 +52,7 @@ void BM_Kernel(benchmark::State& state, const common::LookupKernel& kernel,
 }
 
 const bool kKernelsRegistered = [] {
-  io::ByteString nothing;
-  common::RecodeToWin1251(nothing);  // fills the tables
+  common::RecodeToWin1251({});  // fills the tables
   for (const common::LookupKernel& kernel : common::LookupKernels()) {
     for (const auto& [name, table] :
          {std::pair<const char*, const common::CodeTable*>{"Cp866ToWin1251", &common::Cp866ToWin1251},

@@ -33,8 +33,7 @@ Map RandomMap(std::uint32_t seed) {
 // The maps that matter: both code tables, and maps built to trip the row arithmetic of the
 // shuffling kernels (all identity rows, every row different, one row changed, a constant).
 std::vector<std::pair<std::string, Map>> Maps() {
-  io::ByteString nothing;
-  RecodeToCp866(nothing);  // fills the code tables
+  RecodeToCp866({});  // fills the code tables
   std::vector<std::pair<std::string, Map>> maps = {
       {"Win1251ToCp866", Win1251ToCp866}, {"Cp866ToWin1251", Cp866ToWin1251}};
   Map identity, reverse, one_row, constant;

@@ -74,14 +74,12 @@ void ExpectAgreement(const char* from, const char* to, const CodeTable& table,
 }
 
 TEST(CodeTablesIconvTest, Cp866ToWin1251AgreesOnSharedCharacters) {
-  io::ByteString nothing;
-  RecodeToWin1251(nothing);
+  RecodeToWin1251({});
   ExpectAgreement("CP866", "CP1251", Cp866ToWin1251, kCp866LookAlikes);
 }
 
 TEST(CodeTablesIconvTest, Win1251ToCp866AgreesOnSharedCharacters) {
-  io::ByteString nothing;
-  RecodeToCp866(nothing);
+  RecodeToCp866({});
   ExpectAgreement("CP1251", "CP866", Win1251ToCp866, {});
 }
 

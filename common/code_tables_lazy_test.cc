@@ -4,6 +4,7 @@
 
 #include "common/code_tables.h"
 #include "common/recode.h"
+#include "io/byte_string.h"
 
 namespace common {
 namespace {
@@ -16,7 +17,7 @@ TEST(CodeTablesLifeTest, EmptyUntilTheFirstRecoderCallThenFilledOnce) {
   }
 
   io::ByteString empty;
-  RecodeToWin1251(empty);  // an empty buffer still fills both tables
+  RecodeToWin1251(empty.bytes());  // an empty buffer still fills both tables
   EXPECT_TRUE(TablesLoaded);
   EXPECT_TRUE(empty.empty());
   EXPECT_EQ(Win1251ToCp866[192], 128);
@@ -27,8 +28,8 @@ TEST(CodeTablesLifeTest, EmptyUntilTheFirstRecoderCallThenFilledOnce) {
   Cp866ToWin1251[65] = 2;
   io::ByteString a{65};
   io::ByteString b{65};
-  RecodeToCp866(a);
-  RecodeToWin1251(b);
+  RecodeToCp866(a.bytes());
+  RecodeToWin1251(b.bytes());
   EXPECT_EQ(a, io::ByteString{1});
   EXPECT_EQ(b, io::ByteString{2});
   Win1251ToCp866[65] = 65;

@@ -16,8 +16,7 @@ namespace {
 class CodeTablesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    io::ByteString nothing;
-    RecodeToCp866(nothing);
+    RecodeToCp866({});
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "common/command_line.h"
@@ -59,7 +60,6 @@ bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber 
   std::int32_t chunk_size = kChunkSize;
   // A step that failed gives no value; the copy goes on with 0, false and 1 in their place.
   const std::int64_t input_size = step([&] { return io::FileLength(input); }).value_or(0);
-  io::ByteString buffer;
   for (;;) {
     const bool at_end = step([&] { return io::AtEndOfFile(input); }).value_or(false);
     // The length and the end test have no report of their own: a failure there is reported
@@ -78,7 +78,10 @@ bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber 
 
     // A read that meets the end (a 0x1A inside the chunk, or the short last chunk of an input
     // with no length) gives the bytes before it; the next end test then ends the copy.
-    step([&] { io::ReadUpTo(chunk_size, input, buffer); });
+    // The chunk is handed out where it lies in the input's buffer, recoded there and printed
+    // from there.
+    std::span<std::uint8_t> buffer;
+    step([&] { buffer = io::ReadUpTo(chunk_size, input); });
     if (io::CurrentErrorCode() != 0) {
       ReportFailure("Can't read from input file!");
       return true;

@@ -1,7 +1,8 @@
 #ifndef COMMON_FRONT_END_H_
 #define COMMON_FRONT_END_H_
 
-#include "io/byte_string.h"
+#include <cstdint>
+#include <span>
 
 // The two procedures through which the shared module reaches back into the program. Each
 // program's front end defines both; they are what make a program fenwold or marrish.
@@ -11,7 +12,7 @@ namespace front_end {
 void ShowUsage();
 
 // Recodes one chunk in place in the program's direction; nothing else.
-void ConvertBuffer(io::ByteString& buffer);
+void ConvertBuffer(std::span<std::uint8_t> buffer);
 
 }  // namespace front_end
 

@@ -1,7 +1,8 @@
 #ifndef COMMON_RECODE_H_
 #define COMMON_RECODE_H_
 
-#include "io/byte_string.h"
+#include <cstdint>
+#include <span>
 
 namespace common {
 
@@ -9,8 +10,8 @@ namespace common {
 // replaced by its table entry, and the length never changes. The first call of either recoder
 // in a run fills both tables (LoadCodeTables) and sets TablesLoaded, even for an empty buffer.
 // No failure path.
-void RecodeToWin1251(io::ByteString& buffer);  // cp866 into windows-1251 (Cp866ToWin1251)
-void RecodeToCp866(io::ByteString& buffer);    // windows-1251 into cp866 (Win1251ToCp866)
+void RecodeToWin1251(std::span<std::uint8_t> buffer);  // cp866 into windows-1251 (Cp866ToWin1251)
+void RecodeToCp866(std::span<std::uint8_t> buffer);    // windows-1251 into cp866 (Win1251ToCp866)
 
 }  // namespace common
 

@@ -19,11 +19,11 @@ ByteString AllBytes() {
 }
 
 ByteString ToWin1251(ByteString text) {
-  RecodeToWin1251(text);
+  RecodeToWin1251(text.bytes());
   return text;
 }
 ByteString ToCp866(ByteString text) {
-  RecodeToCp866(text);
+  RecodeToCp866(text.bytes());
   return text;
 }
 

@@ -1,5 +1,8 @@
 // fenwold: recodes a cp866 text file into windows-1251.
 
+#include <cstdint>
+#include <span>
+
 #include "common/banner.h"
 #include "common/driver.h"
 #include "common/front_end.h"
@@ -18,7 +21,7 @@ void ShowUsage() {
   io::WriteLine({});
 }
 
-void ConvertBuffer(io::ByteString& buffer) { common::RecodeToWin1251(buffer); }
+void ConvertBuffer(std::span<std::uint8_t> buffer) { common::RecodeToWin1251(buffer); }
 
 }  // namespace front_end
 

@@ -6,7 +6,8 @@
 // FileLength is the physical length. FilePosition is 1 + the bytes handed out. AtEndOfFile is
 // true when the next byte is missing or is 0x1A. ReadBytes of n hands out the next n bytes, or
 // fails with 62 when the end comes first, consuming up to the end and storing nothing.
-// ReadUpTo of n hands out the next n bytes, fewer at the end. A negative count fails with 5,
+// ReadUpTo of n hands out the next n bytes where they lie, fewer at the end; they are the
+// caller's to change, which changes nothing that is read later. A negative count fails with 5,
 // a number with no file open with 52. A failure leaves the caller's string as it was.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "fuzz/fuzz_check.h"
@@ -126,7 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (exactly) {
             io::ReadBytes(count, number, into);
           } else {
-            io::ReadUpTo(count, number, into);
+            const std::span<std::uint8_t> taken = io::ReadUpTo(count, number);
+            into = io::ByteString(taken);
+            // Overwritten in place, with the byte that ends an input at that.
+            std::ranges::fill(taken, kEndOfText);
           }
         });
         if (count < 0) {
@@ -168,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A number with no file open under it.
         const auto other = input.ConsumeIntegralInRange<io::FileNumber>(2, 255);
         const io::ByteString previous = into;
-        FUZZ_CHECK(Guarded(local_handler, [&] { io::ReadUpTo(1, other, into); }) == 52);
+        FUZZ_CHECK(Guarded(local_handler, [&] { into = io::ByteString(io::ReadUpTo(1, other)); }) ==
+                   52);
         FUZZ_CHECK(into == previous);
         break;
       }

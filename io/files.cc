@@ -105,6 +105,8 @@ struct OpenRecord final {
 
   // Keyboard: the bytes of the last key not yet handed out.
   ByteString key_bytes;
+  // Input: the bytes of the last read when no one bufferful held them all.
+  ByteString gathered;
 
   bool IsCharacterDevice() const { return type == host::FileType::kCharacterDevice; }
   bool HasLength() const {
@@ -114,10 +116,6 @@ struct OpenRecord final {
 
 // Indexed by file number; index 0 stays empty.
 std::array<std::unique_ptr<OpenRecord>, kHighestFileNumber + 1> open_files;
-
-// The bytes of a read being taken; swapped into the caller's string once the read succeeds, so
-// that a failing read leaves that string as it was and no read allocates once warmed up.
-ByteString taken;
 
 OpenRecord* Find(FileNumber number) {
   if (number < 1 || number > kHighestFileNumber) return nullptr;
@@ -248,7 +246,7 @@ bool Refill(OpenRecord& record) {
 }
 
 // Appends up to `count` bytes of a host input to `into`, fewer when its end comes first.
-void TakeFromHost(OpenRecord& record, std::size_t count, ByteString& into) {
+void GatherFromHost(OpenRecord& record, std::size_t count, ByteString& into) {
   std::size_t wanted = count;
   while (wanted > 0 && record.data_available) {
     if (record.index == record.fill && !Refill(record)) return;
@@ -262,6 +260,25 @@ void TakeFromHost(OpenRecord& record, std::size_t count, ByteString& into) {
     record.index += size;
     wanted -= size;
   }
+}
+
+// Up to `count` bytes of a host input, fewer when its end comes first: in the buffer when the
+// bufferful holds them all or ends the input with a 0x1A, otherwise gathered.
+std::span<std::uint8_t> TakeFromHost(OpenRecord& record, std::size_t count) {
+  if (record.data_available && record.index == record.fill) Refill(record);
+  if (!record.data_available) return {};
+  const std::size_t before_end = record.text_end - record.index;
+  if (before_end >= count || record.text_end < record.fill) {
+    const std::size_t size = std::min(count, before_end);
+    // A 0x1A inside the span stays unread, and the input has ended.
+    if (size < count) record.data_available = false;
+    const std::span<std::uint8_t> bytes{record.buffer + record.index, size};
+    record.index += size;
+    return bytes;
+  }
+  record.gathered.Clear();
+  GatherFromHost(record, count, record.gathered);
+  return record.gathered.bytes();
 }
 
 // Appends exactly `count` bytes of keystrokes to `into`, waiting for each key.
@@ -279,27 +296,16 @@ void TakeFromKeyboard(OpenRecord& record, std::size_t count, ByteString& into) {
   }
 }
 
-void Read(std::int32_t count, FileNumber number, ByteString& into, bool exactly) {
+std::span<std::uint8_t> Take(std::int32_t count, FileNumber number) {
   OpenRecord& record = Existing(number);
   if (record.mode == FileMode::kOutput) Fail(kInputPastEndOfFile);
   if (count < 0) Fail(kIllegalFunctionCall);
   const auto wanted = static_cast<std::size_t>(count);
-  if (record.target == Target::kHostFile && record.text_end - record.index >= wanted) {
-    // The bufferful holds them all, before any 0x1A: nothing can fail, so they go straight
-    // into the caller's string. A chunk in the middle of a file is read this way.
-    into.Clear();
-    into.Append({record.buffer + record.index, wanted});
-    record.index += wanted;
-    return;
-  }
-  taken.Clear();
-  if (record.target == Target::kKeyboard) {
-    TakeFromKeyboard(record, wanted, taken);
-  } else {
-    TakeFromHost(record, wanted, taken);
-  }
-  if (exactly && taken.size() < wanted) Fail(kInputPastEndOfFile);
-  std::swap(into, taken);
+  if (wanted == 0) return {};
+  if (record.target != Target::kKeyboard) return TakeFromHost(record, wanted);
+  record.gathered.Clear();
+  TakeFromKeyboard(record, wanted, record.gathered);
+  return record.gathered.bytes();
 }
 
 // Opens a name of the host's under `number`, whose checks have passed.
@@ -441,11 +447,14 @@ std::int64_t FilePosition(FileNumber number) {
 }
 
 void ReadBytes(std::int32_t count, FileNumber number, ByteString& into) {
-  Read(count, number, into, /*exactly=*/true);
+  const std::span<const std::uint8_t> taken = Take(count, number);
+  if (taken.size() < static_cast<std::size_t>(count)) Fail(kInputPastEndOfFile);
+  into.Clear();
+  into.Append(taken);
 }
 
-void ReadUpTo(std::int32_t count, FileNumber number, ByteString& into) {
-  Read(count, number, into, /*exactly=*/false);
+std::span<std::uint8_t> ReadUpTo(std::int32_t count, FileNumber number) {
+  return Take(count, number);
 }
 
 void ProbeFile(const ByteString& name) {
@@ -465,18 +474,18 @@ void ProbeFile(const ByteString& name) {
   }
 }
 
-void PrintToFile(FileNumber number, const ByteString& text) {
+void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
   OpenRecord& record = Existing(number);
   if (record.mode == FileMode::kInput) Fail(kBadFileMode);
   if (text.empty()) return;
-  if (record.target == Target::kScreen) return WriteScreenBytes(text);
-  if (record.target == Target::kConsole) return WriteConsoleBytes(text);
+  if (record.target == Target::kScreen) return WriteScreenBytes(ByteString(text));
+  if (record.target == Target::kConsole) return WriteConsoleBytes(ByteString(text));
 
   if (record.IsCharacterDevice()) {
     // Nothing waits: the print reaches the device whole by its end, without its 0x1A bytes.
     // The runs between them are written straight from the text; a write per byte made a copy
     // of 256 MiB to /dev/null take 72 s instead of 0.2 s.
-    std::span<const std::uint8_t> rest = text.bytes();
+    std::span<const std::uint8_t> rest = text;
     while (!rest.empty()) {
       const void* stop = std::memchr(rest.data(), kEndOfText, rest.size());
       const std::size_t run =
@@ -493,7 +502,7 @@ void PrintToFile(FileNumber number, const ByteString& text) {
     return;
   }
 
-  const std::uint8_t* next = text.bytes().data();
+  const std::uint8_t* next = text.data();
   std::size_t left = text.size();
   while (left > 0) {
     if (record.index == record.buffer_size) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "io/byte_string.h"
 
@@ -73,16 +74,20 @@ std::int64_t FilePosition(FileNumber number);
 
 // Reads exactly `count` bytes into `into`, unchanged. If the end comes first: fails with 62,
 // the bytes taken are consumed, and `into` keeps its previous value (as on every failure).
+// Allocates nothing once `into` has grown to the count.
 void ReadBytes(std::int32_t count, FileNumber number, ByteString& into);
 
-// Reads up to `count` bytes into `into`: exactly `count`, or fewer when the end comes first
-// (none when the input is at its end). Fails as ReadBytes does, except that an end before
-// `count` bytes is no failure: 52, 62 on an output file, 5 for a negative count, or the code of
-// a failed read of the host; then `into` keeps its previous value. How the driver reads a
-// chunk, so that a 0x1A inside a chunk or the short last chunk of a pipe ends the input without
-// losing the bytes before it. Neither read asks the host for anything while its buffer holds
-// the bytes, and neither allocates once the caller's string has grown to the chunk size.
-void ReadUpTo(std::int32_t count, FileNumber number, ByteString& into);
+// Reads up to `count` bytes and hands them out where they lie: exactly `count`, or fewer when
+// the end comes first (none when the input is at its end). How the driver reads a chunk, so
+// that a 0x1A inside a chunk or the short last chunk of a pipe ends the input without losing
+// the bytes before it. The bytes are the caller's to change in place; they stay where they
+// are until the next operation on `number`. They lie in the file's buffer when one bufferful
+// holds them all (a chunk in the middle of a file on disk), otherwise in a string of the file's
+// own, so that no byte is copied on the way and nothing is allocated once that string has
+// grown to the count. Fails as ReadBytes does, except that an end before `count` bytes is no
+// failure: 52, 62 on an output file, 5 for a negative count, or the code of a failed read of
+// the host.
+std::span<std::uint8_t> ReadUpTo(std::int32_t count, FileNumber number);
 
 // Succeeds when `name` denotes a file that exists (a regular file, readable or not, a FIFO, a
 // device, or the layer's KYBD: device); fails otherwise with the code OpenFile for input
@@ -95,7 +100,7 @@ void ProbeFile(const ByteString& name);
 // from `text`. 52, 54 on an input. A failed write
 // maps by WriteErrorCode (io/errors.h); on a full disk the file is closed at once and its
 // number freed.
-void PrintToFile(FileNumber number, const ByteString& text);
+void PrintToFile(FileNumber number, std::span<const std::uint8_t> text);
 
 // Closes the file under `number`: an output file's waiting bytes are written out first (and
 // the file cut if that has not happened yet). A number with no file open: nothing happens.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,8 +83,9 @@ TEST_F(FilesTest, EmptyInputIsAtItsEndAtOnce) {
   ByteString into{'k'};
   EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), kInputPastEndOfFile);
   EXPECT_EQ(into, ByteString{'k'});
-  EXPECT_EQ(CodeOf([&] { ReadUpTo(1024, in, into); }), 0);
-  EXPECT_EQ(into, ByteString{});
+  std::span<std::uint8_t> got{into.bytes()};
+  EXPECT_EQ(CodeOf([&] { got = ReadUpTo(1024, in); }), 0);
+  EXPECT_TRUE(got.empty());
 }
 
 TEST_F(FilesTest, FirstEndOfTextByteEndsTheInput) {
@@ -110,12 +113,9 @@ TEST_F(FilesTest, ReadPastAnEndOfTextByteFailsButConsumesTheBytesBefore) {
 
 TEST_F(FilesTest, ReadUpToStopsBeforeTheEndOfTextByte) {
   const FileNumber in = OpenInputHolding({0x41, 0x42, 0x1A, 0x43});
-  ByteString into;
-  ReadUpTo(1024, in, into);
-  EXPECT_EQ(into, (ByteString{0x41, 0x42}));
+  EXPECT_EQ(ByteString(ReadUpTo(1024, in)), (ByteString{0x41, 0x42}));
   EXPECT_EQ(FilePosition(in), 3);
-  ReadUpTo(1024, in, into);
-  EXPECT_EQ(into, ByteString{});
+  EXPECT_TRUE(ReadUpTo(1024, in).empty());
   EXPECT_TRUE(AtEndOfFile(in));
 }
 
@@ -133,15 +133,18 @@ TEST_F(FilesTest, BytesComeBackUnchangedAcrossTheChunkAndTheBuffer) {
   EXPECT_EQ(FilePosition(in), 1026);
 }
 
-// Reads the way the driver does: end test, position, a chunk of at most 1024 bytes.
+// Reads the way the driver does: end test, position, a chunk of at most 1024 bytes. Each chunk
+// is then overwritten where it lies, as the recoder changes it, with the byte that would end
+// the input: what is read later must not change.
 ByteString ReadAsTheDriverDoes(FileNumber in) {
   ByteString all;
-  ByteString chunk;
   const std::int64_t length = FileLength(in);
   while (!AtEndOfFile(in)) {
     const std::int64_t left = length - FilePosition(in) + 1;
-    ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(left, 1024)), in, chunk);
-    all.Append(chunk.bytes());
+    const std::span<std::uint8_t> chunk =
+        ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(left, 1024)), in);
+    all.Append(chunk);
+    std::ranges::fill(chunk, std::uint8_t{0x1A});
   }
   return all;
 }
@@ -190,11 +193,7 @@ TEST_F(FilesTest, EndOfTextByteAroundTheBufferfulsOfALongInput) {
 
     const FileNumber again = OpenInputHolding(all);
     ByteString read;
-    ByteString piece;
-    while (!AtEndOfFile(again)) {
-      ReadUpTo(1000, again, piece);
-      read.Append(piece.bytes());
-    }
+    while (!AtEndOfFile(again)) read.Append(ReadUpTo(1000, again));
     EXPECT_EQ(read, before) << at;
     EXPECT_EQ(FilePosition(again), static_cast<std::int64_t>(at) + 1) << at;
     CloseFile(again);
@@ -217,7 +216,7 @@ TEST_F(FilesTest, ReadCountsAreChecked) {
   const FileNumber in = OpenInputHolding({1, 2, 3});
   ByteString into{'k'};
   EXPECT_EQ(CodeOf([&] { ReadBytes(-1, in, into); }), kIllegalFunctionCall);
-  EXPECT_EQ(CodeOf([&] { ReadUpTo(-1, in, into); }), kIllegalFunctionCall);
+  EXPECT_EQ(CodeOf([&] { ReadUpTo(-1, in); }), kIllegalFunctionCall);
   EXPECT_EQ(into, ByteString{'k'});
   EXPECT_EQ(CodeOf([&] { ReadBytes(0, in, into); }), 0);
   EXPECT_EQ(into, ByteString{});
@@ -231,7 +230,7 @@ TEST_F(FilesTest, OperationsOnANumberWithNoFileFailWith52) {
     EXPECT_EQ(CodeOf([&] { AtEndOfFile(number); }), kBadFileNameOrNumber) << number;
     EXPECT_EQ(CodeOf([&] { FilePosition(number); }), kBadFileNameOrNumber) << number;
     EXPECT_EQ(CodeOf([&] { ReadBytes(1, number, into); }), kBadFileNameOrNumber) << number;
-    EXPECT_EQ(CodeOf([&] { ReadUpTo(1, number, into); }), kBadFileNameOrNumber) << number;
+    EXPECT_EQ(CodeOf([&] { ReadUpTo(1, number); }), kBadFileNameOrNumber) << number;
     EXPECT_EQ(CodeOf([&] { PrintToFile(number, ByteString("x")); }), kBadFileNameOrNumber)
         << number;
     EXPECT_EQ(CodeOf([&] { CloseFile(number); }), 0) << number;
@@ -244,7 +243,7 @@ TEST_F(FilesTest, AFileIsUsedOnlyInTheModeItWasOpenedIn) {
   ByteString into;
   EXPECT_EQ(CodeOf([&] { PrintToFile(in, ByteString("x")); }), kBadFileMode);
   EXPECT_EQ(CodeOf([&] { ReadBytes(1, out, into); }), kInputPastEndOfFile);
-  EXPECT_EQ(CodeOf([&] { ReadUpTo(1, out, into); }), kInputPastEndOfFile);
+  EXPECT_EQ(CodeOf([&] { ReadUpTo(1, out); }), kInputPastEndOfFile);
   EXPECT_EQ(CodeOf([&] { AtEndOfFile(out); }), kBadFileMode);
 }
 

@@ -1,5 +1,8 @@
 // marrish: recodes a windows-1251 text file into cp866.
 
+#include <cstdint>
+#include <span>
+
 #include "common/banner.h"
 #include "common/driver.h"
 #include "common/front_end.h"
@@ -18,7 +21,7 @@ void ShowUsage() {
   io::WriteLine({});
 }
 
-void ConvertBuffer(io::ByteString& buffer) { common::RecodeToCp866(buffer); }
+void ConvertBuffer(std::span<std::uint8_t> buffer) { common::RecodeToCp866(buffer); }
 
 }  // namespace front_end
 

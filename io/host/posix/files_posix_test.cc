@@ -65,13 +65,11 @@ class PosixFilesTest : public ::testing::Test {
   // Reads the way the driver does: end test, position, a chunk of at most 1024 bytes.
   static ByteString ReadAsTheDriverDoes(FileNumber in) {
     ByteString all;
-    ByteString chunk;
     const std::int64_t length = FileLength(in);
     while (!AtEndOfFile(in)) {
       const std::int64_t left = length - FilePosition(in) + 1;
       EXPECT_GT(left, 0);
-      ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(left, 1024)), in, chunk);
-      all.Append(chunk.bytes());
+      all.Append(ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(left, 1024)), in));
     }
     return all;
   }
@@ -422,9 +420,8 @@ TEST_F(PosixFilesTest, FailuresOfReadAndSeekOnTheHost) {
   const FileNumber mem = Open(ByteString("/proc/self/mem"), FileMode::kInput);
   EXPECT_EQ(CodeOf([&] { FileLength(mem); }), kBadRecordNumber);
   EXPECT_EQ(CodeOf([&] { AtEndOfFile(mem); }), kDeviceIoError);
+  EXPECT_EQ(CodeOf([&] { ReadUpTo(10, mem); }), kDeviceIoError);
   ByteString into{'k'};
-  EXPECT_EQ(CodeOf([&] { ReadUpTo(10, mem, into); }), kDeviceIoError);
-  EXPECT_EQ(into, ByteString{'k'});
   // /proc/self/pagemap refuses a read of a size that is not a multiple of 8 (EINVAL).
   const FileNumber pagemap = Open(ByteString("/proc/self/pagemap"), FileMode::kInput, 3);
   EXPECT_EQ(CodeOf([&] { ReadBytes(1, pagemap, into); }), kPathFileAccessError);
@@ -690,13 +687,13 @@ TEST_F(PosixFilesTest, AFileOfFiveGibibytesIsMeasuredPositionedAndRead) {
   }
   const FileNumber in = Open(NameOf(path), FileMode::kInput);
   EXPECT_EQ(FileLength(in), kHoles + 3);
-  ByteString chunk;
   std::int64_t zeros = 0;
   bool only_zeros = true;
   while (zeros < kHoles) {
-    ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(kHoles - zeros, 1 << 20)), in, chunk);
+    const std::span<const std::uint8_t> chunk =
+        ReadUpTo(static_cast<std::int32_t>(std::min<std::int64_t>(kHoles - zeros, 1 << 20)), in);
     ASSERT_FALSE(chunk.empty());
-    only_zeros = only_zeros && chunk.bytes().back() == 0 && chunk.bytes().front() == 0;
+    only_zeros = only_zeros && chunk.back() == 0 && chunk.front() == 0;
     zeros += static_cast<std::int64_t>(chunk.size());
     if (zeros == (std::int64_t{1} << 32)) {
       EXPECT_EQ(FilePosition(in), zeros + 1);
@@ -706,8 +703,9 @@ TEST_F(PosixFilesTest, AFileOfFiveGibibytesIsMeasuredPositionedAndRead) {
   EXPECT_EQ(FilePosition(in), kHoles + 1);
   EXPECT_FALSE(AtEndOfFile(in));
   EXPECT_EQ(FileLength(in) - FilePosition(in) + 1, 3);
-  ReadBytes(3, in, chunk);
-  EXPECT_EQ(chunk, ByteString("abc"));
+  ByteString last;
+  ReadBytes(3, in, last);
+  EXPECT_EQ(last, ByteString("abc"));
   EXPECT_TRUE(AtEndOfFile(in));
   EXPECT_EQ(FilePosition(in), kHoles + 4);
 }
