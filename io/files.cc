@@ -29,13 +29,14 @@ constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 // The buffer of a file on disk grows to this size once kGrowAfter bytes have gone through it
 // (read in, or written out, in full bufferfuls). A long copy then reads and writes 512 KiB at a
 // time, which takes the host's page cache about a fifth less time per byte than 64 KiB (perf
-// stat, 256 MiB copied). A file up to a few MiB keeps the 64 KiB buffer: the pages of a new
-// buffer are each a fault when first touched, which made a copy of 1 MiB through growing
-// buffers about 40% slower (perf stat, 130 against 590 page faults). An output's start reaches
-// the disk as soon as before. The two buffers of a copy keep its peak resident memory near
-// 3 MiB; buffers of 1 MiB took it past 4 MiB.
+// stat, 256 MiB copied). A file up to 1 MiB keeps the 64 KiB buffer: the pages of a new
+// buffer are each a fault when first touched, which made a copy of 1 MiB through buffers grown
+// after 256 KiB a third slower (bench/compare.py's pairs); a copy of 16 MiB took about 5% less
+// time growing after 1 MiB than after 4 MiB. An output's start reaches the disk as soon as
+// before. The two buffers of a copy keep its peak resident memory near 3 MiB; buffers of 1 MiB
+// took it past 4 MiB.
 constexpr std::size_t kDiskBufferLimit = 512 * 1024;
-constexpr std::int64_t kGrowAfter = 4 * 1024 * 1024;
+constexpr std::int64_t kGrowAfter = 1024 * 1024;
 
 // The unit of the host's page cache; a buffer starts at the beginning of one.
 constexpr std::size_t kPageSize = 4096;

@@ -174,15 +174,15 @@ TEST_F(FilesTest, EndOfTextByteAnywhereEndsTheInputThere) {
   }
 }
 
-// Past the first 4 MiB a file on disk goes through a larger buffer of 512 KiB: an end byte
+// Past the first 1 MiB a file on disk goes through a larger buffer of 512 KiB: an end byte
 // anywhere around the bufferfuls of both sizes ends the input there, read in the driver's
 // chunks or in reads of 1000 bytes that run across the ends of the bufferfuls.
 TEST_F(FilesTest, EndOfTextByteAroundTheBufferfulsOfALongInput) {
   constexpr std::size_t kMiB = 1024 * 1024;
-  constexpr std::size_t kSize = 5 * kMiB + 3;
+  constexpr std::size_t kSize = 2 * kMiB + 3;
   for (const std::size_t at : std::vector<std::size_t>{
-           4 * kMiB - 1, 4 * kMiB, 4 * kMiB + 1, 4 * kMiB + 512 * 1024 - 1, 4 * kMiB + 512 * 1024,
-           4 * kMiB + 512 * 1024 + 1, kSize - 1, kSize}) {
+           kMiB - 1, kMiB, kMiB + 1, kMiB + 512 * 1024 - 1, kMiB + 512 * 1024,
+           kMiB + 512 * 1024 + 1, kSize - 1, kSize}) {
     ByteString all = PatternBytes(kSize);
     if (at < kSize) all.bytes()[at] = 0x1A;
     const ByteString before(all.bytes().first(at));
@@ -329,13 +329,13 @@ TEST_F(FilesTest, PrintsOfEverySizeAroundTheBufferAddUpToTheBytesPrinted) {
   EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), ByteString(all.bytes().first(at)));
 }
 
-// Past the first 4 MiB an output on disk is written out 512 KiB at a time: chunk after chunk,
+// Past the first 1 MiB an output on disk is written out 512 KiB at a time: chunk after chunk,
 // then prints larger and smaller than that bufferful, add up to the bytes printed.
 TEST_F(FilesTest, ALongOutputAddsUpToTheBytesPrinted) {
-  const ByteString all = PatternBytes(6 * 1024 * 1024);
+  const ByteString all = PatternBytes(4 * 1024 * 1024);
   const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
   std::size_t at = 0;
-  for (; at < 5 * 1024 * 1024; at += 1024) {
+  for (; at < 2 * 1024 * 1024; at += 1024) {
     PrintToFile(out, ByteString(all.bytes().subspan(at, 1024)));
   }
   for (const std::size_t size : std::vector<std::size_t>{600000, 3, 524288, 1, 100000}) {
