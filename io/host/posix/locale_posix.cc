@@ -46,10 +46,12 @@ TypedChar DecodeLocaleChar(std::span<const std::uint8_t> bytes) {
 }
 
 ByteString TypedTextToCp866(const ByteString& text) {
-  UseUserLocale();
   ByteString cp866;
   std::span<const std::uint8_t> rest = text.bytes();
   while (!rest.empty()) {
+    // ASCII is itself in every charset: the locale is loaded for the first byte beyond it, so
+    // that a run whose names are ASCII never reads the locale's files.
+    if (rest[0] >= 0x80) UseUserLocale();
     const TypedChar c = DecodeLocaleChar(rest);
     if (c.kind == TypedChar::Kind::kIncomplete) {
       cp866.Append(std::uint8_t{'?'});
