@@ -9,6 +9,9 @@
 // ReadUpTo of n hands out the next n bytes where they lie, fewer at the end; they are the
 // caller's to change, which changes nothing that is read later. A negative count fails with 5,
 // a number with no file open with 52. A failure leaves the caller's string as it was.
+// Beside the input an output is open: bytes handed out and printed to it as they lie, and
+// strings of the test's own printed between, end up in it in the order printed, whichever of
+// the two files is closed first.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -32,6 +36,7 @@ namespace {
 constexpr std::uint8_t kEndOfText = 0x1A;
 
 std::filesystem::path file_path;
+std::filesystem::path output_path;
 
 // Runs `step` under one of the two guards, chosen by the input, and returns the code that the
 // failure (if any) left. Under a local failure handler the handler's return clears the code.
@@ -91,6 +96,7 @@ std::string MakeContents(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   file_path = ScratchFile("input");
+  output_path = ScratchFile("reading-output");
   return 0;
 }
 
@@ -114,10 +120,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                io::OpenFile(name, number, record_length, io::FileMode::kInput);
              }) == 0);
 
+  const io::FileNumber output = io::FreeFileNumber();
+  const std::int16_t output_record_length =
+      input.ConsumeBool() ? io::kDefaultRecordLength
+                          : input.ConsumeIntegralInRange<std::int16_t>(1, 3000);
+  std::filesystem::remove(output_path);
+  FUZZ_CHECK(Guarded(false, [&] {
+               io::OpenFile(io::ByteString(output_path.string()), output, output_record_length,
+                            io::FileMode::kOutput);
+             }) == 0);
+  std::string printed;  // what the output must hold
+
   io::ByteString into("before");
   while (input.remaining_bytes() > 0) {
     const bool local_handler = input.ConsumeBool();
-    const int operation = input.ConsumeIntegralInRange(0, 5);
+    const int operation = input.ConsumeIntegralInRange(0, 6);
     switch (operation) {
       case 0:
       case 1: {
@@ -130,8 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           } else {
             const std::span<std::uint8_t> taken = io::ReadUpTo(count, number);
             into = io::ByteString(taken);
-            // Overwritten in place, with the byte that ends an input at that.
-            std::ranges::fill(taken, kEndOfText);
+            if (input.ConsumeBool()) {
+              io::PrintToFile(output, taken);
+              printed += into.view();
+            } else {
+              // Overwritten in place, with the byte that ends an input at that.
+              std::ranges::fill(taken, kEndOfText);
+            }
           }
         });
         if (count < 0) {
@@ -170,17 +192,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 5: {
-        // A number with no file open under it.
-        const auto other = input.ConsumeIntegralInRange<io::FileNumber>(2, 255);
+        // A number with no file open under it (1 is the input, 2 the output).
+        const auto other = input.ConsumeIntegralInRange<io::FileNumber>(3, 255);
         const io::ByteString previous = into;
         FUZZ_CHECK(Guarded(local_handler, [&] { into = io::ByteString(io::ReadUpTo(1, other)); }) ==
                    52);
         FUZZ_CHECK(into == previous);
         break;
       }
+      case 6: {
+        // Bytes of the test's own between the ones handed out.
+        const std::string own = input.ConsumeBytesAsString(input.ConsumeIntegralInRange(1, 100));
+        FUZZ_CHECK(Guarded(local_handler,
+                           [&] { io::PrintToFile(output, io::ByteString(own)); }) == 0);
+        printed += own;
+        break;
+      }
     }
   }
-  FUZZ_CHECK(Guarded(false, [&] { io::CloseFile(number); }) == 0);
+  const bool input_first = input.ConsumeBool();
+  FUZZ_CHECK(Guarded(false, [&] { io::CloseFile(input_first ? number : output); }) == 0);
+  FUZZ_CHECK(Guarded(false, [&] { io::CloseFile(input_first ? output : number); }) == 0);
   FUZZ_CHECK(io::FreeFileNumber() == 1);
+  std::ifstream written(output_path, std::ios::binary);
+  const std::string held((std::istreambuf_iterator<char>(written)), {});
+  FUZZ_CHECK(held == printed);
   return 0;
 }

@@ -36,7 +36,8 @@ class ByteString final {
   std::string_view view() const { return bytes_; }
   // Read-only, a string is its bytes, as a std::string is its std::string_view: functions that
   // only read bytes (PrintToFile) take a span, and a string passes as it is.
-  operator std::span<const std::uint8_t>() const { return bytes(); }  // NOLINT(google-explicit-constructor)
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  operator std::span<const std::uint8_t>() const { return bytes(); }
 
   // For the owner of the string: new bytes after the last, or none at all.
   void Append(std::span<const std::uint8_t> more) {

@@ -109,6 +109,14 @@ struct OpenRecord final {
   // Input: the bytes of the last read when no one bufferful held them all.
   ByteString gathered;
 
+  // Output: printed bytes not yet written out that still lie where the input `lender` handed
+  // them out (chunks printed as ReadUpTo gave them, one after another). Its own buffer is
+  // empty while it holds any.
+  std::span<const std::uint8_t> lent;
+  FileNumber lender = 0;
+  // Input: the output that holds bytes of this buffer as lent.
+  FileNumber borrower = 0;
+
   bool IsCharacterDevice() const { return type == host::FileType::kCharacterDevice; }
   bool HasLength() const {
     return type == host::FileType::kRegular || type == host::FileType::kBlockDevice;
@@ -117,6 +125,15 @@ struct OpenRecord final {
 
 // Indexed by file number; index 0 stays empty.
 std::array<std::unique_ptr<OpenRecord>, kHighestFileNumber + 1> open_files;
+
+// The bytes ReadUpTo last handed out where they lie in an input's buffer, until that input's
+// next read or close: a print of exactly these may leave them there (PrintToFile).
+struct HandedOut {
+  const OpenRecord* input = nullptr;
+  FileNumber number = 0;
+  std::span<const std::uint8_t> bytes;
+};
+HandedOut handed_out;
 
 OpenRecord* Find(FileNumber number) {
   if (number < 1 || number > kHighestFileNumber) return nullptr;
@@ -172,8 +189,38 @@ bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
   return false;
 }
 
+// Copies an output's lent bytes into its own buffer, which is empty while it holds any.
+void TakeLentBytesHome(OpenRecord& output) {
+  if (output.lent.empty()) return;
+  std::memcpy(output.buffer, output.lent.data(), output.lent.size());
+  output.index = output.lent.size();
+  Existing(output.lender).borrower = 0;
+  output.lent = {};
+  output.lender = 0;
+}
+
+// Before an input's buffer is read into again or freed: its bytes that an output holds as lent
+// move into that output's buffer, and its hand-out ends.
+void EndLoansOfInput(OpenRecord& input) {
+  if (handed_out.input == &input) handed_out = {};
+  if (input.borrower != 0) TakeLentBytesHome(Existing(input.borrower));
+}
+
+// Ends the loans of a record that is about to go: an input's lent bytes move to their output;
+// an output's lent bytes are forgotten by their input.
+void EndLoans(OpenRecord& record) {
+  if (record.mode == FileMode::kInput) {
+    EndLoansOfInput(record);
+  } else if (record.lender != 0) {
+    Existing(record.lender).borrower = 0;
+    record.lent = {};
+    record.lender = 0;
+  }
+}
+
 // Drops the record under `number` and closes its handle, whatever the close answers.
 void Drop(FileNumber number) {
+  EndLoans(Existing(number));
   std::unique_ptr<OpenRecord> record = std::move(open_files[static_cast<std::size_t>(number)]);
   if (record->target == Target::kHostFile) host::Close(record->handle);
 }
@@ -214,11 +261,18 @@ host::Status WriteOut(OpenRecord& record) {
     const host::Status cut = host::CutToEmpty(record.handle);
     if (!cut.ok) return cut;
   }
-  const std::size_t waiting = record.index;
-  if (waiting == 0) return {.ok = true};
+  const std::span<const std::uint8_t> waiting =
+      record.lent.empty() ? std::span<const std::uint8_t>(record.buffer, record.index)
+                          : record.lent;
+  if (waiting.empty()) return {.ok = true};
   record.index = 0;
-  const host::Status written = host::Write(record.handle, record.buffer, waiting);
-  if (written.ok) record.host_bytes += static_cast<std::int64_t>(waiting);
+  if (record.lender != 0) {
+    Existing(record.lender).borrower = 0;
+    record.lent = {};
+    record.lender = 0;
+  }
+  const host::Status written = host::Write(record.handle, waiting.data(), waiting.size());
+  if (written.ok) record.host_bytes += static_cast<std::int64_t>(waiting.size());
   return written;
 }
 
@@ -227,8 +281,38 @@ void WriteOutOrFail(FileNumber number, OpenRecord& record) {
   if (!written.ok) FailWrite(number, written.failure);
 }
 
+// Prints `text` to the buffered output under `number` without a copy when it is what ReadUpTo
+// last handed out where it lies, and follows the output's lent bytes there (or it has none):
+// it stays in the input's buffer, and is written out from there as soon as the lent bytes
+// make a bufferful, before that input reads again. False, with nothing printed, for any other
+// text. The copy's chunks go this way: their bytes pass from the host's read to its write
+// without being copied, and the output's own buffer is never touched.
+bool Lend(FileNumber number, OpenRecord& record, std::span<const std::uint8_t> text) {
+  if (record.index != 0 || handed_out.input == nullptr) return false;
+  if (text.data() != handed_out.bytes.data() || text.size() != handed_out.bytes.size()) {
+    return false;
+  }
+  OpenRecord& input = Existing(handed_out.number);
+  if (input.borrower != 0 && input.borrower != number) return false;
+  if (!record.lent.empty() && text.data() != record.lent.data() + record.lent.size()) {
+    return false;
+  }
+  if (record.lent.size() + text.size() > record.buffer_size) return false;
+  record.lent = {record.lent.empty() ? text.data() : record.lent.data(),
+                 record.lent.size() + text.size()};
+  record.lender = handed_out.number;
+  input.borrower = number;
+  handed_out = {};
+  if (record.lent.size() == record.buffer_size) {
+    WriteOutOrFail(number, record);
+    Grow(record);
+  }
+  return true;
+}
+
 // Reads the next bufferful into an input's used-up buffer. False at the end of the input.
 bool Refill(OpenRecord& record) {
+  EndLoansOfInput(record);
   if (record.fill == record.buffer_size) Grow(record);
   const host::CountResult read = host::Read(record.handle, record.buffer, record.buffer_size);
   if (!read.ok) Fail(ReadErrorCode(read.failure, record.IsCharacterDevice()));
@@ -263,9 +347,9 @@ void GatherFromHost(OpenRecord& record, std::size_t count, ByteString& into) {
   }
 }
 
-// Up to `count` bytes of a host input, fewer when its end comes first: in the buffer when the
-// bufferful holds them all or ends the input with a 0x1A, otherwise gathered.
-std::span<std::uint8_t> TakeFromHost(OpenRecord& record, std::size_t count) {
+// Up to `count` bytes of the host input under `number`, fewer when its end comes first: in the
+// buffer when the bufferful holds them all or ends the input with a 0x1A, otherwise gathered.
+std::span<std::uint8_t> TakeFromHost(FileNumber number, OpenRecord& record, std::size_t count) {
   if (record.data_available && record.index == record.fill) Refill(record);
   if (!record.data_available) return {};
   const std::size_t before_end = record.text_end - record.index;
@@ -275,6 +359,7 @@ std::span<std::uint8_t> TakeFromHost(OpenRecord& record, std::size_t count) {
     if (size < count) record.data_available = false;
     const std::span<std::uint8_t> bytes{record.buffer + record.index, size};
     record.index += size;
+    handed_out = {.input = &record, .number = number, .bytes = bytes};
     return bytes;
   }
   record.gathered.Clear();
@@ -303,7 +388,7 @@ std::span<std::uint8_t> Take(std::int32_t count, FileNumber number) {
   if (count < 0) Fail(kIllegalFunctionCall);
   const auto wanted = static_cast<std::size_t>(count);
   if (wanted == 0) return {};
-  if (record.target != Target::kKeyboard) return TakeFromHost(record, wanted);
+  if (record.target != Target::kKeyboard) return TakeFromHost(number, record, wanted);
   record.gathered.Clear();
   TakeFromKeyboard(record, wanted, record.gathered);
   return record.gathered.bytes();
@@ -357,7 +442,9 @@ void OpenDevice(Target target, FileNumber number, FileMode mode) {
 // Closes the file under `number`, if any: the number is free afterwards whatever happens.
 // Returns the code of a failed write-out or close.
 std::optional<ErrorCode> CloseNumber(FileNumber number) {
-  if (Find(number) == nullptr) return std::nullopt;
+  OpenRecord* const open = Find(number);
+  if (open == nullptr) return std::nullopt;
+  if (open->mode == FileMode::kInput) EndLoansOfInput(*open);
   const std::unique_ptr<OpenRecord> record =
       std::move(open_files[static_cast<std::size_t>(number)]);
   if (record->target != Target::kHostFile) return std::nullopt;
@@ -443,7 +530,9 @@ std::int64_t FilePosition(FileNumber number) {
   const OpenRecord& record = Existing(number);
   if (record.target != Target::kHostFile) return 0;
   const auto index = static_cast<std::int64_t>(record.index);
-  if (record.mode == FileMode::kOutput) return record.host_bytes + index + 1;
+  if (record.mode == FileMode::kOutput) {
+    return record.host_bytes + index + static_cast<std::int64_t>(record.lent.size()) + 1;
+  }
   return record.host_bytes - static_cast<std::int64_t>(record.fill) + index + 1;
 }
 
@@ -503,6 +592,8 @@ void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
     return;
   }
 
+  if (Lend(number, record, text)) return;
+  TakeLentBytesHome(record);
   const std::uint8_t* next = text.data();
   std::size_t left = text.size();
   while (left > 0) {

@@ -80,13 +80,13 @@ void ReadBytes(std::int32_t count, FileNumber number, ByteString& into);
 // Reads up to `count` bytes and hands them out where they lie: exactly `count`, or fewer when
 // the end comes first (none when the input is at its end). How the driver reads a chunk, so
 // that a 0x1A inside a chunk or the short last chunk of a pipe ends the input without losing
-// the bytes before it. The bytes are the caller's to change in place; they stay where they
-// are until the next operation on `number`. They lie in the file's buffer when one bufferful
-// holds them all (a chunk in the middle of a file on disk), otherwise in a string of the file's
-// own, so that no byte is copied on the way and nothing is allocated once that string has
-// grown to the count. Fails as ReadBytes does, except that an end before `count` bytes is no
-// failure: 52, 62 on an output file, 5 for a negative count, or the code of a failed read of
-// the host.
+// the bytes before it. The bytes are the caller's to change in place until it prints them or
+// the next operation on `number`, and stay where they are until then: in the file's buffer
+// when one bufferful holds them all (a chunk in the middle of a file on disk), otherwise in a
+// string of the file's own, so that no byte is copied on the way and nothing is allocated
+// once that string has grown to the count. Fails as ReadBytes does, except that an end before
+// `count` bytes is no failure: 52, 62 on an output file, 5 for a negative count, or the code
+// of a failed read of the host.
 std::span<std::uint8_t> ReadUpTo(std::int32_t count, FileNumber number);
 
 // Succeeds when `name` denotes a file that exists (a regular file, readable or not, a FIFO, a
@@ -94,12 +94,14 @@ std::span<std::uint8_t> ReadUpTo(std::int32_t count, FileNumber number);
 // would leave (53, 76, 64, 54, 80, 75 for a directory ...). Opens nothing and never blocks.
 void ProbeFile(const ByteString& name);
 
-// Writes `text` to the file, with no line end: a disk file keeps the bytes in its buffer until
-// it is full (a print of a bufferful or more is then written straight from `text`); a
+// Writes `text` to the file, with no line end. A disk file keeps the bytes in its buffer until
+// it is full (a print of a bufferful or more is then written straight from `text`). Bytes
+// printed just as ReadUpTo handed them out, chunk after chunk, are not copied: they wait where
+// they lie in the input's buffer, are written out from there as soon as they make a
+// bufferful, and move into this file's buffer only if that input reads on or closes first. A
 // character device gets the whole print by its end, without its 0x1A bytes, written straight
-// from `text`. 52, 54 on an input. A failed write
-// maps by WriteErrorCode (io/errors.h); on a full disk the file is closed at once and its
-// number freed.
+// from `text`. 52, 54 on an input. A failed write maps by WriteErrorCode (io/errors.h); on a
+// full disk the file is closed at once and its number freed.
 void PrintToFile(FileNumber number, std::span<const std::uint8_t> text);
 
 // Closes the file under `number`: an output file's waiting bytes are written out first (and

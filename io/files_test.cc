@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -180,9 +181,9 @@ TEST_F(FilesTest, EndOfTextByteAnywhereEndsTheInputThere) {
 TEST_F(FilesTest, EndOfTextByteAroundTheBufferfulsOfALongInput) {
   constexpr std::size_t kMiB = 1024 * 1024;
   constexpr std::size_t kSize = 2 * kMiB + 3;
-  for (const std::size_t at : std::vector<std::size_t>{
-           kMiB - 1, kMiB, kMiB + 1, kMiB + 512 * 1024 - 1, kMiB + 512 * 1024,
-           kMiB + 512 * 1024 + 1, kSize - 1, kSize}) {
+  for (const std::size_t at :
+       std::vector<std::size_t>{kMiB - 1, kMiB, kMiB + 1, kMiB + 512 * 1024 - 1, kMiB + 512 * 1024,
+                                kMiB + 512 * 1024 + 1, kSize - 1, kSize}) {
     ByteString all = PatternBytes(kSize);
     if (at < kSize) all.bytes()[at] = 0x1A;
     const ByteString before(all.bytes().first(at));
@@ -327,6 +328,99 @@ TEST_F(FilesTest, PrintsOfEverySizeAroundTheBufferAddUpToTheBytesPrinted) {
   EXPECT_EQ(FileLength(out), static_cast<std::int64_t>(at));
   CloseFile(out);
   EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), ByteString(all.bytes().first(at)));
+}
+
+// A chunk printed as ReadUpTo handed it out is left in the input's buffer until it is written
+// out. Whatever comes before that (the input reading on into its next bufferful, the input
+// closed first, a second output, the same bytes printed again, other bytes printed between,
+// the output's position and length asked), the output holds exactly the bytes printed.
+TEST_F(FilesTest, AChunkPrintedWhereItLiesReachesTheOutputWhateverComesNext) {
+  const ByteString all = PatternBytes(200000);
+  const auto first = [&](std::size_t size) { return ByteString(all.bytes().first(size)); };
+  struct Case {
+    const char* what;
+    // Reads from `in`, prints to `out`, closes what it likes; what `out` must then hold.
+    std::function<ByteString(FileNumber in, FileNumber out)> steps;
+  };
+  const std::vector<Case> cases = {
+      {"the input reads across its next bufferful",
+       [&](FileNumber in, FileNumber out) {
+         PrintToFile(out, ReadUpTo(1000, in));
+         PrintToFile(out, ReadUpTo(65536, in));
+         return first(66536);
+       }},
+      {"the input is closed first",
+       [&](FileNumber in, FileNumber out) {
+         PrintToFile(out, ReadUpTo(1000, in));
+         CloseFile(in);
+         return first(1000);
+       }},
+      {"every file is closed at once",
+       [&](FileNumber in, FileNumber out) {
+         PrintToFile(out, ReadUpTo(1000, in));
+         CloseAllFiles();
+         return first(1000);
+       }},
+      {"the same bytes are printed twice",
+       [&](FileNumber in, FileNumber out) {
+         const std::span<std::uint8_t> chunk = ReadUpTo(1000, in);
+         PrintToFile(out, chunk);
+         PrintToFile(out, chunk);
+         ByteString twice = first(1000);
+         twice.Append(all.bytes().first(1000));
+         return twice;
+       }},
+      {"a second output prints the next bytes",
+       [&](FileNumber in, FileNumber out) {
+         const FileNumber other = Open(dir_.Name("other"), FileMode::kOutput);
+         PrintToFile(out, ReadUpTo(1000, in));
+         PrintToFile(other, ReadUpTo(1000, in));
+         PrintToFile(other, ReadUpTo(70000, in));
+         CloseFile(in);
+         CloseFile(other);
+         EXPECT_EQ(ReadWholeFile(dir_.path() / "other"),
+                   ByteString(all.bytes().subspan(1000, 71000)));
+         return first(1000);
+       }},
+      {"other bytes are printed between",
+       [&](FileNumber in, FileNumber out) {
+         PrintToFile(out, ReadUpTo(1000, in));
+         PrintToFile(out, ByteString("xyz"));
+         PrintToFile(out, ReadUpTo(1000, in));
+         ByteString expected = first(1000);
+         expected.Append(ByteString("xyz"));
+         expected.Append(all.bytes().subspan(1000, 1000));
+         return expected;
+       }},
+      {"the output's position and length are asked",
+       [&](FileNumber in, FileNumber out) {
+         PrintToFile(out, ReadUpTo(1000, in));
+         EXPECT_EQ(FilePosition(out), 1001);
+         EXPECT_EQ(FileLength(out), 1000);
+         PrintToFile(out, ReadUpTo(1000, in));
+         EXPECT_EQ(FilePosition(out), 2001);
+         return first(2000);
+       }},
+      {"the driver's chunks, each changed in place",
+       [&](FileNumber in, FileNumber out) {
+         ByteString expected;
+         while (!AtEndOfFile(in)) {
+           const std::span<std::uint8_t> chunk = ReadUpTo(1024, in);
+           for (std::uint8_t& byte : chunk) byte = static_cast<std::uint8_t>(byte ^ 0x55);
+           expected.Append(chunk);
+           PrintToFile(out, chunk);
+         }
+         return expected;
+       }},
+  };
+  for (const Case& c : cases) {
+    const FileNumber in = OpenInputHolding(all);
+    const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
+    const ByteString expected = c.steps(in, out);
+    CloseAllFiles();
+    EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), expected) << c.what;
+    std::filesystem::remove(dir_.path() / "out");
+  }
 }
 
 // Past the first 1 MiB an output on disk is written out 512 KiB at a time: chunk after chunk,
