@@ -189,14 +189,21 @@ bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
   return false;
 }
 
+// Ends an output's loan, if it has one: its lent bytes are no longer held, and the input no
+// longer lends to it.
+void EndLoan(OpenRecord& output) {
+  if (output.lender == 0) return;
+  Existing(output.lender).borrower = 0;
+  output.lent = {};
+  output.lender = 0;
+}
+
 // Copies an output's lent bytes into its own buffer, which is empty while it holds any.
 void TakeLentBytesHome(OpenRecord& output) {
   if (output.lent.empty()) return;
   std::memcpy(output.buffer, output.lent.data(), output.lent.size());
   output.index = output.lent.size();
-  Existing(output.lender).borrower = 0;
-  output.lent = {};
-  output.lender = 0;
+  EndLoan(output);
 }
 
 // Before an input's buffer is read into again or freed: its bytes that an output holds as lent
@@ -207,14 +214,12 @@ void EndLoansOfInput(OpenRecord& input) {
 }
 
 // Ends the loans of a record that is about to go: an input's lent bytes move to their output;
-// an output's lent bytes are forgotten by their input.
+// an output's lent bytes are dropped.
 void EndLoans(OpenRecord& record) {
   if (record.mode == FileMode::kInput) {
     EndLoansOfInput(record);
-  } else if (record.lender != 0) {
-    Existing(record.lender).borrower = 0;
-    record.lent = {};
-    record.lender = 0;
+  } else {
+    EndLoan(record);
   }
 }
 
@@ -266,11 +271,8 @@ host::Status WriteOut(OpenRecord& record) {
                           : record.lent;
   if (waiting.empty()) return {.ok = true};
   record.index = 0;
-  if (record.lender != 0) {
-    Existing(record.lender).borrower = 0;
-    record.lent = {};
-    record.lender = 0;
-  }
+  // The lent bytes stay where they are for the write: their input reads nothing meanwhile.
+  EndLoan(record);
   const host::Status written = host::Write(record.handle, waiting.data(), waiting.size());
   if (written.ok) record.host_bytes += static_cast<std::int64_t>(waiting.size());
   return written;
