@@ -3,7 +3,10 @@
 #include <cstddef>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
+
+#include <cstdint>
 #elif defined(__aarch64__)
 #include <arm_neon.h>
 #endif
@@ -194,26 +197,58 @@ void LookupNeon(ByteMap map, std::span<std::uint8_t> bytes) {
 
 #endif  // defined(__x86_64__), defined(__aarch64__)
 
+#if defined(__x86_64__)
+// What the kernels need of the processor and of its operating system, which must save the
+// vector registers they use. Asked at the first lookup, with three cpuid instructions and one
+// xgetbv: in a virtual machine each cpuid traps to the hypervisor (about 5 us here), and the
+// compiler's own processor test (__builtin_cpu_supports) asks a dozen in a constructor at
+// every start of the program, which was 75 us a start (a program that printed nothing, spawned
+// 1000 times).
+struct X86Features {
+  bool ssse3 = false;
+  bool avx2 = false;
+  bool avx512vbmi = false;
+};
+
+X86Features AskTheProcessor() {
+  X86Features features;
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+  const unsigned int highest_leaf = __get_cpuid_max(0, nullptr);
+  if (highest_leaf < 1) return features;
+  __cpuid(1, eax, ebx, ecx, edx);
+  features.ssse3 = (ecx & bit_SSSE3) != 0;
+  if ((ecx & bit_OSXSAVE) == 0 || highest_leaf < 7) return features;
+  // The register state the system saves: bits 1 and 2 for the 16- and 32-byte registers, 5 to
+  // 7 for the mask registers and the 64-byte ones.
+  std::uint32_t saved = 0, saved_high = 0;
+  __asm__("xgetbv" : "=a"(saved), "=d"(saved_high) : "c"(0));
+  const bool ymm_saved = (saved & 0x06) == 0x06;
+  const bool zmm_saved = (saved & 0xE6) == 0xE6;
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  features.avx2 = ymm_saved && (ebx & bit_AVX2) != 0;
+  features.avx512vbmi = zmm_saved && (ebx & bit_AVX512F) != 0 && (ebx & bit_AVX512BW) != 0 &&
+                        (ecx & bit_AVX512VBMI) != 0;
+  return features;
+}
+
+const X86Features& Features() {
+  static const X86Features features = AskTheProcessor();
+  return features;
+}
+#endif
+
 constexpr LookupKernel kKernels[] = {
     {"plain", [] { return true; }, LookupPlain},
 #if defined(__x86_64__)
-    {"ssse3", [] { return __builtin_cpu_supports("ssse3") != 0; }, LookupSsse3},
-    {"avx2", [] { return __builtin_cpu_supports("avx2") != 0; }, LookupAvx2},
-    {"avx512vbmi",
-     [] {
-       return __builtin_cpu_supports("avx512bw") != 0 &&
-              __builtin_cpu_supports("avx512vbmi") != 0;
-     },
-     LookupAvx512Vbmi},
+    {"ssse3", [] { return Features().ssse3; }, LookupSsse3},
+    {"avx2", [] { return Features().avx2; }, LookupAvx2},
+    {"avx512vbmi", [] { return Features().avx512vbmi; }, LookupAvx512Vbmi},
 #elif defined(__aarch64__)
     {"neon", [] { return true; }, LookupNeon},
 #endif
 };
 
 decltype(LookupKernel::run) BestKernel() {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-#endif
   decltype(LookupKernel::run) best = LookupPlain;
   for (const LookupKernel& kernel : kKernels) {
     if (kernel.supported()) best = kernel.run;

@@ -4,7 +4,12 @@
 
 #include <array>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +127,31 @@ TEST(LookupBytesTest, ChosenKernelMatchesThePlainLoop) {
     const std::vector<std::uint8_t> expected = Reference(map, bytes);
     LookupBytes(map, bytes);
     ASSERT_EQ(bytes, expected) << name;
+  }
+}
+
+// Which kernels run agrees with the processor's features as the operating system reports them
+// (Linux's /proc/cpuinfo, which leaves out what the system does not save on a switch).
+TEST(LookupBytesTest, KernelsRunWhereTheSystemReportsTheirFeatures) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
+  }
+  if (line.empty()) GTEST_SKIP() << "no /proc/cpuinfo flags here";
+  std::istringstream words(line.substr(line.find(':') + 1));
+  const std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
+  const std::map<std::string, std::vector<std::string>> needs = {
+      {"plain", {}},
+      {"ssse3", {"ssse3"}},
+      {"avx2", {"avx2"}},
+      {"avx512vbmi", {"avx512f", "avx512bw", "avx512vbmi"}},
+      {"neon", {}}};
+  for (const LookupKernel& kernel : LookupKernels()) {
+    ASSERT_TRUE(needs.contains(kernel.name)) << kernel.name;
+    bool reported = true;
+    for (const std::string& flag : needs.at(kernel.name))
+      reported = reported && flags.contains(flag);
+    EXPECT_EQ(kernel.supported(), reported) << kernel.name;
   }
 }
 
