@@ -33,8 +33,9 @@ constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 // buffer are each a fault when first touched, which made a copy of 1 MiB through buffers grown
 // after 256 KiB a third slower (bench/compare.py's pairs); a copy of 16 MiB took about 5% less
 // time growing after 1 MiB than after 4 MiB. An output's start reaches the disk as soon as
-// before. The two buffers of a copy keep its peak resident memory near 3 MiB; buffers of 1 MiB
-// took it past 4 MiB.
+// before. A copy's output takes its bytes where they lie in the input's buffer and leaves its
+// own buffer untouched, which keeps the copy's peak resident memory near 2 MiB; buffers of
+// 1 MiB took it past 4 MiB.
 constexpr std::size_t kDiskBufferLimit = 512 * 1024;
 constexpr std::int64_t kGrowAfter = 1024 * 1024;
 

@@ -41,6 +41,20 @@ class FilesTest : public ::testing::Test {
     return Open(dir_.Name("in"), FileMode::kInput);
   }
 
+  // Prints the bytes of `all` from `at` on to `out` ("out") in pieces of `sizes`, each
+  // position checked, then closes it: its length and the file must be all bytes printed.
+  void ExpectPrintsAddUp(FileNumber out, const ByteString& all, std::size_t at,
+                         const std::vector<std::size_t>& sizes) {
+    for (const std::size_t size : sizes) {
+      PrintToFile(out, ByteString(all.bytes().subspan(at, size)));
+      at += size;
+      EXPECT_EQ(FilePosition(out), static_cast<std::int64_t>(at) + 1);
+    }
+    EXPECT_EQ(FileLength(out), static_cast<std::int64_t>(at));
+    CloseFile(out);
+    EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), ByteString(all.bytes().first(at)));
+  }
+
   TempDir dir_;
   ContinueOnError guard_;  // every failure below comes back as a code
 };
@@ -318,16 +332,7 @@ TEST_F(FilesTest, PrintedBytesEndUpInTheFileExactly) {
 TEST_F(FilesTest, PrintsOfEverySizeAroundTheBufferAddUpToTheBytesPrinted) {
   const ByteString all = PatternBytes(400000);
   const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
-  std::size_t at = 0;
-  for (const std::size_t size :
-       std::vector<std::size_t>{1, 1023, 1024, 65536, 65535, 2, 65537, 131072, 0, 100000}) {
-    PrintToFile(out, ByteString(all.bytes().subspan(at, size)));
-    at += size;
-    EXPECT_EQ(FilePosition(out), static_cast<std::int64_t>(at) + 1);
-  }
-  EXPECT_EQ(FileLength(out), static_cast<std::int64_t>(at));
-  CloseFile(out);
-  EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), ByteString(all.bytes().first(at)));
+  ExpectPrintsAddUp(out, all, 0, {1, 1023, 1024, 65536, 65535, 2, 65537, 131072, 0, 100000});
 }
 
 // A chunk printed as ReadUpTo handed it out is left in the input's buffer until it is written
@@ -432,14 +437,7 @@ TEST_F(FilesTest, ALongOutputAddsUpToTheBytesPrinted) {
   for (; at < 2 * 1024 * 1024; at += 1024) {
     PrintToFile(out, ByteString(all.bytes().subspan(at, 1024)));
   }
-  for (const std::size_t size : std::vector<std::size_t>{600000, 3, 524288, 1, 100000}) {
-    PrintToFile(out, ByteString(all.bytes().subspan(at, size)));
-    at += size;
-    EXPECT_EQ(FilePosition(out), static_cast<std::int64_t>(at) + 1);
-  }
-  EXPECT_EQ(FileLength(out), static_cast<std::int64_t>(at));
-  CloseFile(out);
-  EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), ByteString(all.bytes().first(at)));
+  ExpectPrintsAddUp(out, all, at, {600000, 3, 524288, 1, 100000});
 }
 
 TEST_F(FilesTest, AnOldOutputIsCutAtTheFirstWriteOutNotAtTheOpen) {
