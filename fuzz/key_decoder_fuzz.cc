@@ -13,8 +13,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "io/byte_string.h"
-#include "io/console/key_decoder.h"
-#include "io/host/posix/locale_posix.h"
+#include "io/host/posix/key_decoder.h"
+#include "io/host/posix/text_posix.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "io/console/screen_model.h"
-#include "io/host/posix/locale_posix.h"
+#include "io/host/posix/text_posix.h"
 #include "test_support/files.h"
 #include "test_support/process.h"
 #include "test_support/quote.h"

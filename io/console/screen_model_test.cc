@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/console/vt_screen.h"
+#include "io/host/posix/vt_screen.h"
 
 namespace io {
 namespace {

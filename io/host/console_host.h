@@ -93,7 +93,7 @@ ScreenChange TakeScreenChange();
 
 // One step of screen output. Rows and columns are 1-based, counted on the screen that
 // StartScreen reported (on a console, its visible window); `characters` are cp866 bytes, each
-// shown as its glyph (kCp866Glyphs, io/console/cp866_glyphs.h), light grey on black.
+// shown as its glyph (kCp866Glyphs, io/host/cp866_glyphs.h), light grey on black.
 struct ScreenOperation {
   enum class Kind : std::uint8_t {
     // The first output: the screen is `columns` by `rows`, text goes into a window of rows 1 to

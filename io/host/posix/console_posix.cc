@@ -32,10 +32,10 @@
 #include <optional>
 #include <string>
 
-#include "io/console/key_decoder.h"
-#include "io/console/vt_screen.h"
+#include "io/host/posix/key_decoder.h"
+#include "io/host/posix/vt_screen.h"
 #include "io/host/console_host.h"
-#include "io/host/posix/locale_posix.h"
+#include "io/host/posix/text_posix.h"
 
 namespace io::host {
 namespace {

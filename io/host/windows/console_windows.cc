@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "io/console/console_key_record.h"
-#include "io/console/cp866_glyphs.h"
+#include "io/host/windows/console_key_record.h"
+#include "io/host/cp866_glyphs.h"
 #include "io/host/console_host.h"
 #include "io/host/windows/text_windows.h"
 

@@ -1,4 +1,4 @@
-#include "io/console/key_decoder.h"
+#include "io/host/posix/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "io/byte_string_test_helper.h"
-#include "io/host/posix/locale_posix.h"
+#include "io/host/posix/text_posix.h"
 
 namespace io {
 namespace {

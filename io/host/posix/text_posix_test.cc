@@ -1,4 +1,4 @@
-#include "io/host/posix/locale_posix.h"
+#include "io/host/posix/text_posix.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "io/console/cp866_glyphs.h"
+#include "io/host/cp866_glyphs.h"
 
 namespace io {
 namespace {

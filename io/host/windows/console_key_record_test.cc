@@ -1,4 +1,4 @@
-#include "io/console/console_key_record.h"
+#include "io/host/windows/console_key_record.h"
 
 #include <gtest/gtest.h>
 

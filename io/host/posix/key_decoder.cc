@@ -1,4 +1,4 @@
-#include "io/console/key_decoder.h"
+#include "io/host/posix/key_decoder.h"
 
 #include <array>
 #include <optional>

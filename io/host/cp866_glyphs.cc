@@ -1,4 +1,4 @@
-#include "io/console/cp866_glyphs.h"
+#include "io/host/cp866_glyphs.h"
 
 namespace io {
 

@@ -1,4 +1,4 @@
-#include "io/console/vt_screen.h"
+#include "io/host/posix/vt_screen.h"
 
 #include <algorithm>
 #include <string>

@@ -1,10 +1,10 @@
-#include "io/host/posix/locale_posix.h"
+#include "io/host/posix/text_posix.h"
 
 #include <climits>
 #include <clocale>
 #include <cwchar>
 
-#include "io/console/cp866_glyphs.h"
+#include "io/host/cp866_glyphs.h"
 #include "io/host/console_host.h"
 
 namespace io::host {

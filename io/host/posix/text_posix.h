@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "io/console/key_decoder.h"
+#include "io/host/posix/key_decoder.h"
 
 // The bridge between the console's cp866 world and the charset of the user's locale
 // (LC_CTYPE), through the C library's multibyte conversion. TypedTextToCp866 (console_host.h)

@@ -1,8 +1,8 @@
-#include "io/console/console_key_record.h"
+#include "io/host/windows/console_key_record.h"
 
 #include <array>
 
-#include "io/console/cp866_glyphs.h"
+#include "io/host/cp866_glyphs.h"
 
 namespace io {
 namespace {
