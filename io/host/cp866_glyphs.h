@@ -1,5 +1,5 @@
-#ifndef IO_CONSOLE_CP866_GLYPHS_H_
-#define IO_CONSOLE_CP866_GLYPHS_H_
+#ifndef IO_HOST_CP866_GLYPHS_H_
+#define IO_HOST_CP866_GLYPHS_H_
 
 #include <array>
 #include <cstdint>
@@ -93,4 +93,4 @@ std::optional<std::uint8_t> Cp866ByteOf(char32_t code_point);
 
 }  // namespace io
 
-#endif  // IO_CONSOLE_CP866_GLYPHS_H_
+#endif  // IO_HOST_CP866_GLYPHS_H_

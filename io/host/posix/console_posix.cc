@@ -32,10 +32,10 @@
 #include <optional>
 #include <string>
 
-#include "io/host/posix/key_decoder.h"
-#include "io/host/posix/vt_screen.h"
 #include "io/host/console_host.h"
+#include "io/host/posix/key_decoder.h"
 #include "io/host/posix/text_posix.h"
+#include "io/host/posix/vt_screen.h"
 
 namespace io::host {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef IO_CONSOLE_KEY_DECODER_H_
-#define IO_CONSOLE_KEY_DECODER_H_
+#ifndef IO_HOST_POSIX_KEY_DECODER_H_
+#define IO_HOST_POSIX_KEY_DECODER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -56,4 +56,4 @@ KeyDecoding DecodeKey(std::span<const std::uint8_t> bytes, bool more_may_come,
 
 }  // namespace io
 
-#endif  // IO_CONSOLE_KEY_DECODER_H_
+#endif  // IO_HOST_POSIX_KEY_DECODER_H_

@@ -4,8 +4,8 @@
 #include <clocale>
 #include <cwchar>
 
-#include "io/host/cp866_glyphs.h"
 #include "io/host/console_host.h"
+#include "io/host/cp866_glyphs.h"
 
 namespace io::host {
 

@@ -1,5 +1,5 @@
-#ifndef IO_HOST_POSIX_LOCALE_POSIX_H_
-#define IO_HOST_POSIX_LOCALE_POSIX_H_
+#ifndef IO_HOST_POSIX_TEXT_POSIX_H_
+#define IO_HOST_POSIX_TEXT_POSIX_H_
 
 #include <array>
 #include <cstdint>
@@ -27,4 +27,4 @@ TypedChar DecodeLocaleChar(std::span<const std::uint8_t> bytes);
 
 }  // namespace io::host
 
-#endif  // IO_HOST_POSIX_LOCALE_POSIX_H_
+#endif  // IO_HOST_POSIX_TEXT_POSIX_H_

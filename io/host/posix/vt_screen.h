@@ -1,5 +1,5 @@
-#ifndef IO_CONSOLE_VT_SCREEN_H_
-#define IO_CONSOLE_VT_SCREEN_H_
+#ifndef IO_HOST_POSIX_VT_SCREEN_H_
+#define IO_HOST_POSIX_VT_SCREEN_H_
 
 #include <array>
 #include <span>
@@ -46,4 +46,4 @@ class VtScreen final {
 
 }  // namespace io
 
-#endif  // IO_CONSOLE_VT_SCREEN_H_
+#endif  // IO_HOST_POSIX_VT_SCREEN_H_

@@ -1,5 +1,5 @@
-#ifndef IO_CONSOLE_CONSOLE_KEY_RECORD_H_
-#define IO_CONSOLE_CONSOLE_KEY_RECORD_H_
+#ifndef IO_HOST_WINDOWS_CONSOLE_KEY_RECORD_H_
+#define IO_HOST_WINDOWS_CONSOLE_KEY_RECORD_H_
 
 #include <cstdint>
 #include <optional>
@@ -44,4 +44,4 @@ std::optional<ByteString> KeyOfRecord(const ConsoleKeyRecord& record);
 
 }  // namespace io
 
-#endif  // IO_CONSOLE_CONSOLE_KEY_RECORD_H_
+#endif  // IO_HOST_WINDOWS_CONSOLE_KEY_RECORD_H_

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "io/host/windows/console_key_record.h"
-#include "io/host/cp866_glyphs.h"
 #include "io/host/console_host.h"
+#include "io/host/cp866_glyphs.h"
+#include "io/host/windows/console_key_record.h"
 #include "io/host/windows/text_windows.h"
 
 namespace io::host {
