@@ -1,10 +1,9 @@
 #include "io/errors.h"
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "io/program.h"
 
 namespace io {
 namespace {
@@ -20,6 +19,9 @@ int guarded_steps = 0;
 
 // The innermost ProcedureMark alive.
 const ProcedureMark* innermost_mark = nullptr;
+
+// What ends the run after an unguarded failure (SetUnguardedFailureHandler).
+UnguardedFailureHandler unguarded_failure_handler = nullptr;
 
 struct MessageRow {
   ErrorCode code;
@@ -85,7 +87,12 @@ ByteString ReportLine(ErrorCode code) {
 void Fail(ErrorCode code, std::source_location where) {
   current_code = code;
   if (open_guards > 0) throw Failure{};
-  EndRun({.kind = RunEnd::Kind::kUnguardedFailure, .code = code, .where = where});
+  if (unguarded_failure_handler != nullptr) unguarded_failure_handler(code, where);
+  std::exit(255);
+}
+
+void SetUnguardedFailureHandler(UnguardedFailureHandler handler) {
+  unguarded_failure_handler = handler;
 }
 
 ProcedureMark::ProcedureMark(std::source_location where) : where_(where), outer_(innermost_mark) {

@@ -64,9 +64,11 @@ struct Failure final {};
 
 // A failing operation: stores `code` as the current error code, then hands the failure to the
 // innermost guard that can take it (throws Failure). With no such guard this is an unguarded
-// failure, which ends the run (EndRun, io/program.h): the message with a suffix naming the
-// place of the failure, every file closed, the console restored (with the exit pause when both
-// sides are the terminal), exit status 255.
+// failure, which ends the run through the handler that the run installed
+// (SetUnguardedFailureHandler; RunProgram's, io/program.h, reports the message with a suffix
+// naming the place of the failure, closes every file, restores the console, with the exit pause
+// when both sides are the terminal, and exits with status 255). With none installed the process
+// ends with status 255 and no report.
 //
 // Exhausted memory after the start of the run is a failing operation with code 7 in the same
 // way: an allocation that fails inside a guard throws std::bad_alloc, which the guards take as
@@ -74,6 +76,13 @@ struct Failure final {};
 // ProcedureMark (RunProgram, io/program.h).
 [[noreturn]] void Fail(ErrorCode code,
                        std::source_location where = std::source_location::current());
+
+// What ends the run after an unguarded failure of `code` at `where`. It does not return.
+using UnguardedFailureHandler = void (*)(ErrorCode code, const std::source_location& where);
+
+// Installs the handler of unguarded failures for the rest of the run: the layer that frames the
+// run (RunProgram) hands it down here, so that this layer never calls up to it.
+void SetUnguardedFailureHandler(UnguardedFailureHandler handler);
 
 // Marks a procedure of the system while it runs, for the one failure whose place no Fail call
 // names: memory exhausted outside the guards, whose report names the innermost mark alive (its

@@ -63,10 +63,16 @@ void OnExhaustedMemory() {
   Fail(kOutOfMemory, ProcedureMark::Innermost());
 }
 
+// Fail's end of the run when no guard takes the failure.
+void EndAfterUnguardedFailure(ErrorCode code, const std::source_location& where) {
+  EndRun({.kind = RunEnd::Kind::kUnguardedFailure, .code = code, .where = where});
+}
+
 }  // namespace
 
 void RunProgram(int argc, char** argv, int (*body)()) {
   const ProcedureMark here;
+  SetUnguardedFailureHandler(EndAfterUnguardedFailure);
   // Exhausted memory is reported from the first allocation on, the command tail's included.
   std::set_new_handler(OnExhaustedMemory);
   memory_reserve = std::make_unique_for_overwrite<char[]>(kMemoryReserveSize);
