@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "common/banner.h"
 #include "common/command_line.h"
-#include "common/front_end.h"
 #include "io/console.h"
 #include "io/errors.h"
 #include "io/files.h"
@@ -56,7 +56,8 @@ void ReportFailure(std::string_view step_line) {
 }
 
 // The copy from the open input to the open output. Returns true when a failure was reported.
-bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber output) {
+bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber output,
+                Recoder recode) {
   std::int32_t chunk_size = kChunkSize;
   // A step that failed gives no value; the copy goes on with 0, false and 1 in their place.
   const std::int64_t input_size = step([&] { return io::FileLength(input); }).value_or(0);
@@ -86,7 +87,7 @@ bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber 
       ReportFailure("Can't read from input file!");
       return true;
     }
-    step([&] { front_end::ConvertBuffer(buffer); });
+    step([&] { recode(buffer); });
     step([&] { io::PrintToFile(output, buffer); });
     if (io::CurrentErrorCode() != 0) {
       ReportFailure("Can't write to output file!");
@@ -97,17 +98,18 @@ bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber 
 
 }  // namespace
 
-int RunConverter() {
+int RunConverter(const Program& program) {
+  WriteBanner(program.title_word);
   const io::ProcedureMark here;
   const std::optional<FileNames> names = SplitCommandTail(io::CommandTail());
   if (!names) {
-    front_end::ShowUsage();
+    for (const std::string_view line : program.usage_lines) io::WriteLine(Text(line));
     return 0;
   }
-  return ConvertFile(names->input, names->output) ? 1 : 0;
+  return ConvertFile(names->input, names->output, program.recode) ? 1 : 0;
 }
 
-bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
+bool ConvertFile(io::ByteString input_name, io::ByteString output_name, Recoder recode) {
   const io::ProcedureMark here;
   io::WriteLine(EchoLine("InFile:  ", input_name));
   io::WriteLine(EchoLine("OutFile: ", output_name));
@@ -136,7 +138,7 @@ bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
     });
     if (io::CurrentErrorCode() != 0) {
       ReportFailure("Can't open output file!");
-    } else if (!CopyChunks(step, input, output)) {
+    } else if (!CopyChunks(step, input, output, recode)) {
       // The output's last bytes reach the file only at its close: "Success!" waits for it.
       step([&] { io::CloseFile(output); });
       if (io::CurrentErrorCode() != 0) {

@@ -1,35 +1,24 @@
 // marrish: recodes a windows-1251 text file into cp866.
 
-#include <cstdint>
-#include <span>
+#include <string_view>
 
-#include "common/banner.h"
 #include "common/driver.h"
-#include "common/front_end.h"
 #include "common/recode.h"
-#include "io/byte_string.h"
-#include "io/console.h"
 #include "io/program.h"
-
-namespace front_end {
-
-void ShowUsage() {
-  io::WriteLine(io::ByteString("Usage: MARRISH.EXE InFile OutFile"));
-  io::WriteLine({});
-  io::WriteLine(io::ByteString("  InFile  - file in windows-1251 encoding."));
-  io::WriteLine(io::ByteString("  OutFile - file in cp866 encoding to be written."));
-  io::WriteLine({});
-}
-
-void ConvertBuffer(std::span<std::uint8_t> buffer) { common::RecodeToCp866(buffer); }
-
-}  // namespace front_end
 
 namespace {
 
+constexpr std::string_view kUsage[] = {
+    "Usage: MARRISH.EXE InFile OutFile",
+    "",
+    "  InFile  - file in windows-1251 encoding.",
+    "  OutFile - file in cp866 encoding to be written.",
+    "",
+};
+
 int Run() {
-  common::WriteBanner("Sedrano");
-  return common::RunConverter();
+  return common::RunConverter(
+      {.title_word = "Sedrano", .usage_lines = kUsage, .recode = common::RecodeToCp866});
 }
 
 }  // namespace
