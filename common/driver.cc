@@ -23,9 +23,7 @@ io::ByteString Text(std::string_view text) { return io::ByteString(text); }
 io::ByteString EchoLine(std::string_view label, const io::ByteString& name) {
   io::ByteString line = Text(label);
   io::ByteString shown = io::TypedTextToCp866(name);
-  for (std::uint8_t& byte : shown.bytes()) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<std::uint8_t>(byte - 'a' + 'A');
-  }
+  for (std::uint8_t& byte : shown.bytes()) byte = io::UpperCaseAscii(byte);
   line.Append(shown.bytes());
   return line;
 }

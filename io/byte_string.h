@@ -56,6 +56,13 @@ class ByteString final {
   std::string bytes_;
 };
 
+// `byte` with a to z upper-cased and every other byte as it is: the upper-casing of names (the
+// devices' names, the echo lines, a report's module), and the ASCII half of the console's
+// UpperCase.
+constexpr std::uint8_t UpperCaseAscii(std::uint8_t byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
+}
+
 }  // namespace io
 
 #endif  // IO_BYTE_STRING_H_

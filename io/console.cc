@@ -167,10 +167,7 @@ void WriteFitted(const ByteString& text, bool line_end) {
 constexpr std::array<std::uint8_t, 256> kUpperCaseTable = [] {
   std::array<std::uint8_t, 256> table{};
   for (std::size_t byte = 0; byte < table.size(); ++byte) {
-    table[byte] = static_cast<std::uint8_t>(byte);
-  }
-  for (int byte = 'a'; byte <= 'z'; ++byte) {
-    table[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(byte - 0x20);
+    table[byte] = UpperCaseAscii(static_cast<std::uint8_t>(byte));
   }
   for (const CasePair& pair : kUpperCasePairs) table[pair.lower] = pair.upper;
   return table;

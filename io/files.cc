@@ -147,10 +147,6 @@ OpenRecord& Existing(FileNumber number) {
   return *record;
 }
 
-std::uint8_t Upper(std::uint8_t byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
-}
-
 // What `name` denotes. Fails with 52 for an empty name, with 64 for a file name holding a
 // byte below 0x20, '*' or '?'.
 Target TargetOf(const ByteString& name) {
@@ -159,7 +155,7 @@ Target TargetOf(const ByteString& name) {
     for (const DeviceName& device : kDeviceNames) {
       if (std::equal(device.letters.begin(), device.letters.end(), name.bytes().begin(),
                      [](char letter, std::uint8_t byte) {
-                       return static_cast<std::uint8_t>(letter) == Upper(byte);
+                       return static_cast<std::uint8_t>(letter) == UpperCaseAscii(byte);
                      })) {
         return device.target;
       }

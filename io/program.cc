@@ -36,9 +36,7 @@ std::string ModuleName(const std::source_location& where) {
   std::string_view file = where.file_name();
   file.remove_prefix(std::min(file.size(), file.find_last_of("/\\") + 1));
   std::string module(file.substr(0, file.rfind('.')));
-  for (char& c : module) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : module) c = static_cast<char>(UpperCaseAscii(static_cast<std::uint8_t>(c)));
   return module;
 }
 
