@@ -36,6 +36,7 @@
 #include "io/host/posix/key_decoder.h"
 #include "io/host/posix/text_posix.h"
 #include "io/host/posix/vt_screen.h"
+#include "io/host/posix/write_loop.h"
 
 namespace io::host {
 namespace {
@@ -126,17 +127,12 @@ constexpr char kShowCursor[] = "\x1b[?25h";
 ExitText exit_texts[4];
 std::atomic<int> exit_text_active{kNoExitText};
 
-// write(2) of all bytes, for the handlers too (async-signal-safe).
+// write(2) of all bytes (WriteEveryByte), for the handlers too (async-signal-safe). A failing
+// write loses the rest of the bytes, unreported.
 void WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  WriteEveryByte([](int descriptor, const std::uint8_t* from,
+                    std::size_t count) { return write(descriptor, from, count); },
+                 fd, reinterpret_cast<const std::uint8_t*>(bytes), size);
 }
 
 void RestoreSavedModes() {
