@@ -21,7 +21,6 @@
 #include "io/host/console_host.h"
 #include "io/host/cp866_glyphs.h"
 #include "io/host/windows/console_key_record.h"
-#include "io/host/windows/text_windows.h"
 
 namespace io::host {
 namespace {
@@ -313,22 +312,6 @@ ScreenChange TakeScreenChange() { return {}; }
 
 // Every report of this host is addressable; the console shows cp866 glyphs as WriteOutput does.
 void WriteScreenText(std::string_view cp866) { WriteOutput(cp866); }
-
-ByteString TypedTextToCp866(const ByteString& text) {
-  ByteString cp866;
-  const std::wstring wide = WideFromUtf8Lossy(text.view());
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    const auto unit = static_cast<char16_t>(wide[i]);
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-        wide[i + 1] <= 0xDFFF) {
-      ++i;  // a character beyond the 16-bit range: cp866 has none
-      cp866.Append(std::uint8_t{'?'});
-      continue;
-    }
-    cp866.Append(Cp866ByteOf(unit).value_or(std::uint8_t{'?'}));
-  }
-  return cp866;
-}
 
 void Sleep(int ms) { ::Sleep(static_cast<DWORD>(ms)); }
 

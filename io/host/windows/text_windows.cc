@@ -2,6 +2,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
+#include "io/host/console_host.h"
+#include "io/host/cp866_glyphs.h"
+
 namespace io::host {
 
 std::optional<std::wstring> WideFromUtf8(std::string_view text) {
@@ -32,6 +37,22 @@ std::string Utf8FromWide(std::wstring_view text) {
   std::string utf8(static_cast<std::size_t>(length), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
   return utf8;
+}
+
+ByteString TypedTextToCp866(const ByteString& text) {
+  ByteString cp866;
+  const std::wstring wide = WideFromUtf8Lossy(text.view());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const auto unit = static_cast<char16_t>(wide[i]);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      ++i;  // a character beyond the 16-bit range: cp866 has none
+      cp866.Append(std::uint8_t{'?'});
+      continue;
+    }
+    cp866.Append(Cp866ByteOf(unit).value_or(std::uint8_t{'?'}));
+  }
+  return cp866;
 }
 
 }  // namespace io::host

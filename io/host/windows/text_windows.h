@@ -6,7 +6,8 @@
 #include <string_view>
 
 // The Windows host keeps text the user typed (the command line, so the file names) as UTF-8
-// in the layer's byte strings, and hands it to the system as UTF-16.
+// in the layer's byte strings, and hands it to the system as UTF-16. TypedTextToCp866
+// (console_host.h) is defined here too.
 namespace io::host {
 
 // `text` as UTF-16; nothing when it is not valid UTF-8.
