@@ -2,6 +2,7 @@
 #define IO_CONSOLE_H_
 
 #include "io/byte_string.h"
+#include "io/console/devices.h"
 
 namespace io {
 
@@ -21,6 +22,9 @@ namespace io {
 // The screen device (WriteScreenBytes) has lines of at most 80 columns.
 // Redirected output leaves every line end as CR LF and every other byte unchanged. Every
 // call's output has reached standard output when the call returns.
+//
+// The keys and the operations of the console's devices (io/console/devices.h) are part of
+// this interface; console.cc defines them with the rest.
 
 // Starts the console layer once, before anything is written: modes, screen size and cursor
 // (asked of the screen), the keyboard taking keys as they are typed. Ctrl-C is harmless for
@@ -43,28 +47,6 @@ void WriteText(const ByteString& text);
 
 // WriteText(text) and then a line end.
 void WriteLine(const ByteString& text);
-
-// The console writer without the line-fit rule, for the SCRN device: each byte handled as
-// WriteText handles it, on lines of at most 80 columns (on a wider screen a character past
-// column 80 goes to the next row).
-void WriteScreenBytes(const ByteString& bytes);
-
-// The bytes unchanged to standard output, after all console output written before, for the
-// CONS device.
-void WriteConsoleBytes(const ByteString& bytes);
-
-// The next key without waiting: empty when none is waiting, one byte for an ordinary key, two
-// (0 and the PC scan code) for an extended key. With redirected input: the next byte of
-// standard input; at its end (or on a read error) throws EndOfRedirectedInput. A keyboard whose
-// terminal has gone (hung up, closed) ends the same way, since no key can come any more.
-ByteString PollKey();
-
-// Waits, without using the processor, until PollKey may have a key. Returns at once with
-// redirected input.
-void WaitForKey();
-
-// Thrown by PollKey at the end of redirected input; RunProgram takes it as a normal end.
-struct EndOfRedirectedInput final {};
 
 // A copy of `text` with a to z upper-cased and the bytes of kUpperCasePairs
 // (io/console/upper_case.h) replaced by their upper bytes.

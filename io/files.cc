@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "io/console.h"
+#include "io/console/devices.h"
 #include "io/errors.h"
 #include "io/files/failure_codes.h"
 #include "io/host/files_host.h"

@@ -1,0 +1,36 @@
+#ifndef IO_CONSOLE_DEVICES_H_
+#define IO_CONSOLE_DEVICES_H_
+
+#include "io/byte_string.h"
+
+namespace io {
+
+// The few console operations that the file layer's devices use (KYBD:, SCRN:, CONS:), and the
+// prompt's keys. Part of the console (io/console.h), defined in io/console.cc; ConsoleInit has
+// set the modes they work in.
+
+// The console writer without the line-fit rule, for the SCRN device: each byte handled as
+// WriteText handles it, on lines of at most 80 columns (on a wider screen a character past
+// column 80 goes to the next row).
+void WriteScreenBytes(const ByteString& bytes);
+
+// The bytes unchanged to standard output, after all console output written before, for the
+// CONS device.
+void WriteConsoleBytes(const ByteString& bytes);
+
+// The next key without waiting: empty when none is waiting, one byte for an ordinary key, two
+// (0 and the PC scan code) for an extended key. With redirected input: the next byte of
+// standard input; at its end (or on a read error) throws EndOfRedirectedInput. A keyboard whose
+// terminal has gone (hung up, closed) ends the same way, since no key can come any more.
+ByteString PollKey();
+
+// Waits, without using the processor, until PollKey may have a key. Returns at once with
+// redirected input.
+void WaitForKey();
+
+// Thrown by PollKey at the end of redirected input; RunProgram takes it as a normal end.
+struct EndOfRedirectedInput final {};
+
+}  // namespace io
+
+#endif  // IO_CONSOLE_DEVICES_H_
