@@ -1,13 +1,14 @@
 // The console's host services on a POSIX terminal: termios raw mode, TIOCGWINSZ, the cursor
 // position report, poll(2) and write(2), the screen drawn in ECMA-48/VT sequences (VtScreen),
-// keys decoded from the terminal's bytes (DecodeKey), and the signals that end, stop and
-// resume a run or resize its terminal.
+// keys decoded from the terminal's bytes (DecodeKey), and what the signals that end, stop and
+// resume a run or resize its terminal do to the terminal (which signal does what is the table
+// of signals_posix.cc).
 //
 // One saved copy of each terminal's modes, given back on every way out: the normal end
 // (RestoreConsole from ConsoleExit) and every signal that would end the process (the handler
 // writes the screen's end and restores, then the process dies by the same signal). A stop
 // (SIGTSTP, SIGTTIN, SIGTTOU) gives the terminal back the same way before the process stops;
-// on SIGCONT, in the foreground, it is taken again. SIGINT is ignored for the whole run.
+// on SIGCONT, in the foreground, it is taken again.
 //
 // The terminal's modes are changed only by a process of its foreground process group: a run
 // in the background leaves them alone until it is brought to the foreground.
@@ -34,6 +35,7 @@
 
 #include "io/host/console_host.h"
 #include "io/host/posix/key_decoder.h"
+#include "io/host/posix/signals_posix.h"
 #include "io/host/posix/text_posix.h"
 #include "io/host/posix/vt_screen.h"
 #include "io/host/posix/write_loop.h"
@@ -54,29 +56,10 @@ struct SavedModes {
 // [0]: standard input in raw mode; [1]: the output's terminal during the cursor query.
 SavedModes saved_modes[2];
 
-// The signals whose default action ends the process and that come from outside it: each gives
-// the terminal back first, then ends the process by itself, so that the caller sees the real
-// cause. The core-dumping ones among them still dump core. The faults of the program's own
-// instructions (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP) keep their default action, so that
-// a crash is reported where it happened; SIGPIPE is ignored for the whole run (StartRun).
-constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGTERM, SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-    SIGXCPU, SIGXFSZ, SIGSYS,    SIGABRT,
-#ifdef __linux__
-    SIGIO,   SIGPWR,  SIGSTKFLT,  // SIGIO is SIGPOLL; on Linux all three end the process
-#endif
-};
-// The signals that stop the process: the terminal is given back before the stop.
-constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-
-// Every signal the handlers take, blocked while one of them runs and while the normal flow
-// changes what they use.
-sigset_t handled_signals;
-
-// Blocks the handled signals for its lifetime.
+// Blocks the handled signals (HandledSignals) for its lifetime.
 class HeldSignals final {
  public:
-  HeldSignals() { sigprocmask(SIG_BLOCK, &handled_signals, &before_); }
+  HeldSignals() { sigprocmask(SIG_BLOCK, &HandledSignals(), &before_); }
   ~HeldSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
@@ -213,8 +196,8 @@ void TakeConsoleBack() {
 }
 
 // The signals that end the process: the terminal as it was, then death by the same signal. The
-// handler is installed with SA_RESETHAND, so the signal, raised again and let through, takes
-// its default action.
+// handler is reset as it starts (TakeRunSignals), so the signal, raised again and let through,
+// takes its default action.
 void EndBySignal(int signal_number) {
   GiveConsoleBack();
   raise(signal_number);
@@ -256,20 +239,6 @@ void ContinueAfterStop(int) {
 }
 
 void NoteResize(int) { screen_resized = 1; }
-
-// Installs `handler` for `signal_number`, unless whoever started the run ignores that signal
-// (as nohup does with SIGHUP): the user asked for the run to go on without it.
-void TakeSignal(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction inherited {};
-  if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
-    return;
-  }
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_mask = handled_signals;
-  action.sa_flags = flags;
-  sigaction(signal_number, &action, nullptr);
-}
 
 // Reads what comes on `fd` for up to `timeout_ms` until `bytes` ends in a cursor position
 // report; returns the report's position, the bytes before it left in `bytes`.
@@ -318,34 +287,12 @@ std::optional<Position> ReadPositionReport(int fd, int timeout_ms, std::string& 
 }  // namespace
 
 void TakeOverRunEndings() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, nullptr);
-
   std::memcpy(exit_texts[kShowCursorExitText].bytes, kShowCursor, sizeof kShowCursor - 1);
   exit_texts[kShowCursorExitText].size = sizeof kShowCursor - 1;
 
-  sigemptyset(&handled_signals);
-  for (const int signal_number : kEndingSignals) sigaddset(&handled_signals, signal_number);
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    sigaddset(&handled_signals, signal_number);
-  }
-  for (const int signal_number : kStoppingSignals) sigaddset(&handled_signals, signal_number);
-  sigaddset(&handled_signals, SIGCONT);
-  sigaddset(&handled_signals, SIGWINCH);
-
-  for (const int signal_number : kEndingSignals) {
-    TakeSignal(signal_number, EndBySignal, static_cast<int>(SA_RESETHAND));
-  }
-  // The real-time signals end the process by default too.
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    TakeSignal(signal_number, EndBySignal, static_cast<int>(SA_RESETHAND));
-  }
-  for (const int signal_number : kStoppingSignals) {
-    TakeSignal(signal_number, StopBySignal, SA_RESTART);
-  }
-  TakeSignal(SIGCONT, ContinueAfterStop, SA_RESTART);
+  TakeRunSignals({.end_run = EndBySignal,
+                  .stop_run = StopBySignal,
+                  .resume_run = ContinueAfterStop});
 }
 
 bool InputIsKeyboard() { return isatty(STDIN_FILENO) == 1; }
@@ -542,7 +489,7 @@ ScreenReport StartScreen() {
   }
   HeldSignals held;
   const ScreenReport report = AskScreen();
-  if (report.addressable) TakeSignal(SIGWINCH, NoteResize, SA_RESTART);
+  if (report.addressable) TakeResizeSignal(NoteResize);
   return report;
 }
 
