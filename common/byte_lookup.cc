@@ -73,9 +73,9 @@ ShuffledRows ShuffleRows(ByteMap map) {
 }
 
 // Two 16-byte vectors per step (two independent chains of XORs) through the shuffled rows;
-// the tail goes through the plain loop.
-// Measured (recode_bench BM_Kernel, on 1 KiB chunks and 1 MiB buffers, both tables): 2.7 to 4.3
-// times the plain loop's rate; 2.1 times with all 16 rows and one vector per step.
+// the tail goes through the plain loop. Skipping the rows that change nothing and keeping two
+// chains go faster than all 16 rows with one vector per step (recode_bench BM_Kernel; the
+// figures: bench/measurements-2026-12-21.md).
 __attribute__((target("ssse3"))) void LookupSsse3(ByteMap map, std::span<std::uint8_t> bytes) {
   const ShuffledRows s = ShuffleRows(map);
   const __m128i top_bit = _mm_set1_epi8(static_cast<char>(0x80));
@@ -105,8 +105,6 @@ __attribute__((target("ssse3"))) void LookupSsse3(ByteMap map, std::span<std::ui
 
 // The same with 32-byte vectors: the 32-byte shuffle works on each 16-byte lane alone, so every
 // row and lift is repeated in both lanes.
-// Measured: 6.3 to 9.3 times the plain loop's rate (about 6 to 8 GB/s); 4.1 times with all 16
-// rows and one vector per step.
 __attribute__((target("avx2"))) void LookupAvx2(ByteMap map, std::span<std::uint8_t> bytes) {
   const ShuffledRows s = ShuffleRows(map);
   __m256i rows[16];
@@ -143,9 +141,8 @@ __attribute__((target("avx2"))) void LookupAvx2(ByteMap map, std::span<std::uint
 // With VBMI a two-register byte permute (vpermi2b) looks 64 bytes up in a 128-entry table by
 // their low seven bits, so the whole map is four registers and a byte costs two lookups and a
 // select by its top bit; no row arithmetic at all. The tail of under 64 bytes goes through a
-// masked load and store, which touch only the bytes inside the buffer.
-// Measured: 34 times the plain loop's rate on 1 KiB chunks (about 30 ns a chunk), 45 to 51
-// times on 1 MiB (about 40 GB/s), so the rows are not worth skipping here.
+// masked load and store, which touch only the bytes inside the buffer. The rows are not worth
+// skipping here: the permute is fast enough on a whole chunk.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookupAvx512Vbmi(
     ByteMap map, std::span<std::uint8_t> bytes) {
   const __m512i entries_0 = _mm512_loadu_si512(map.data());
@@ -200,10 +197,10 @@ void LookupNeon(ByteMap map, std::span<std::uint8_t> bytes) {
 #if defined(__x86_64__)
 // What the kernels need of the processor and of its operating system, which must save the
 // vector registers they use. Asked at the first lookup, with three cpuid instructions and one
-// xgetbv: in a virtual machine each cpuid traps to the hypervisor (about 5 us here), and the
-// compiler's own processor test (__builtin_cpu_supports) asks a dozen in a constructor at
-// every start of the program, which was 75 us a start (a program that printed nothing, spawned
-// 1000 times).
+// xgetbv: in a virtual machine each cpuid traps to the hypervisor, and the compiler's own
+// processor test (__builtin_cpu_supports) asks a dozen in a constructor at every start of the
+// program, a cost that a run printing only its usage text notices
+// (bench/measurements-2026-12-21.md).
 struct X86Features {
   bool ssse3 = false;
   bool avx2 = false;

@@ -28,14 +28,12 @@ constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
 // The buffer of a file on disk grows to this size once kGrowAfter bytes have gone through it
 // (read in, or written out, in full bufferfuls). A long copy then reads and writes 512 KiB at a
-// time, which takes the host's page cache about a fifth less time per byte than 64 KiB (perf
-// stat, 256 MiB copied). A file up to 1 MiB keeps the 64 KiB buffer: the pages of a new
-// buffer are each a fault when first touched, which made a copy of 1 MiB through buffers grown
-// after 256 KiB a third slower (bench/compare.py's pairs); a copy of 16 MiB took about 5% less
-// time growing after 1 MiB than after 4 MiB. An output's start reaches the disk as soon as
-// before. A copy's output takes its bytes where they lie in the input's buffer and leaves its
-// own buffer untouched, which keeps the copy's peak resident memory near 2 MiB; buffers of
-// 1 MiB took it past 4 MiB.
+// time, which costs the host's page cache less time per byte than 64 KiB. A short file keeps
+// the 64 KiB buffer: the pages of a new buffer are each a fault when first touched, which a
+// short copy does not win back. An output's start reaches the disk as soon as before. A
+// copy's output takes its bytes where they lie in the input's buffer and leaves its own buffer
+// untouched, which keeps the copy's peak resident memory low; larger buffers raise it. The
+// figures behind these sizes: bench/measurements-2026-12-21.md.
 constexpr std::size_t kDiskBufferLimit = 512 * 1024;
 constexpr std::int64_t kGrowAfter = 1024 * 1024;
 
@@ -84,8 +82,8 @@ struct OpenRecord final {
   host::FileIdentity identity;
 
   // The buffer starts on a page of its own inside its allocation: the host's copies between a
-  // file and a buffer that shares no page boundary with the file's pages cost about a third
-  // more of the system's time (perf stat, 256 MiB through 512 KiB buffers).
+  // file and a buffer that shares no page boundary with the file's pages cost more of the
+  // system's time (bench/measurements-2026-12-21.md).
   std::unique_ptr<std::uint8_t[], FreeBytes> allocation;
   std::uint8_t* buffer = nullptr;
   std::size_t buffer_size = 0;
@@ -572,8 +570,8 @@ void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
 
   if (record.IsCharacterDevice()) {
     // Nothing waits: the print reaches the device whole by its end, without its 0x1A bytes.
-    // The runs between them are written straight from the text; a write per byte made a copy
-    // of 256 MiB to /dev/null take 72 s instead of 0.2 s.
+    // The runs between them are written straight from the text: a write per byte would make a
+    // long copy to a device take minutes instead of a fraction of a second.
     std::span<const std::uint8_t> rest = text;
     while (!rest.empty()) {
       const void* stop = std::memchr(rest.data(), kEndOfText, rest.size());
