@@ -42,7 +42,7 @@ FileNumber FreeFileNumber();
 // file): an input fails with 55 if the file is open for output, an output if it is open at
 // all; the console's standard output counts as a file open for output; character devices are
 // exempt. The host's refusals map to codes by InputOpenErrorCode
-// and OutputOpenErrorCode (io/errors.h).
+// and OutputOpenErrorCode (io/files/failure_codes.h).
 //
 // The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
 // device is read one byte at a time and keeps no printed bytes waiting. Without a record
@@ -100,8 +100,8 @@ void ProbeFile(const ByteString& name);
 // they lie in the input's buffer, are written out from there as soon as they make a
 // bufferful, and move into this file's buffer only if that input reads on or closes first. A
 // character device gets the whole print by its end, without its 0x1A bytes, written straight
-// from `text`. 52, 54 on an input. A failed write maps by WriteErrorCode (io/errors.h); on a
-// full disk the file is closed at once and its number freed.
+// from `text`. 52, 54 on an input. A failed write maps by WriteErrorCode
+// (io/files/failure_codes.h); on a full disk the file is closed at once and its number freed.
 void PrintToFile(FileNumber number, std::span<const std::uint8_t> text);
 
 // Closes the file under `number`: an output file's waiting bytes are written out first (and
