@@ -290,9 +290,8 @@ void TakeOverRunEndings() {
   std::memcpy(exit_texts[kShowCursorExitText].bytes, kShowCursor, sizeof kShowCursor - 1);
   exit_texts[kShowCursorExitText].size = sizeof kShowCursor - 1;
 
-  TakeRunSignals({.end_run = EndBySignal,
-                  .stop_run = StopBySignal,
-                  .resume_run = ContinueAfterStop});
+  TakeRunSignals(
+      {.end_run = EndBySignal, .stop_run = StopBySignal, .resume_run = ContinueAfterStop});
 }
 
 bool InputIsKeyboard() { return isatty(STDIN_FILENO) == 1; }
