@@ -23,6 +23,9 @@ constexpr std::size_t kMemoryReserveSize = 64 * 1024;
 // Set once the run has started: the host, the console and the reserve are in place.
 bool started = false;
 
+// What the user typed after the program's name, as the host handed it over at the start.
+ByteString command_tail;
+
 // The run's ends close the files without a guard of their own; a failing close is not
 // reported there.
 void CloseEveryFileQuietly() {
@@ -74,7 +77,7 @@ void RunProgram(int argc, char** argv, int (*body)()) {
   // Exhausted memory is reported from the first allocation on, the command tail's included.
   std::set_new_handler(OnExhaustedMemory);
   memory_reserve = std::make_unique_for_overwrite<char[]>(kMemoryReserveSize);
-  host::StartRun(argc, argv);
+  command_tail = host::StartRun(argc, argv);
   ConsoleInit();
   started = true;
   int status = 0;
@@ -86,7 +89,7 @@ void RunProgram(int argc, char** argv, int (*body)()) {
   EndRun({.status = status});
 }
 
-const ByteString& CommandTail() { return host::CommandTail(); }
+const ByteString& CommandTail() { return command_tail; }
 
 void EndRun(const RunEnd& end) {
   if (end.kind == RunEnd::Kind::kMemoryExhausted) {

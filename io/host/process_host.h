@@ -6,15 +6,13 @@
 // The host's services for the run as a whole (io/program.cc).
 namespace io::host {
 
-// The host's start of a run, before anything else: keeps the command line for CommandTail
-// (`argc` and `argv` are main's; a host that keeps a command line of its own ignores them), and
-// makes a write to a pipe or socket that nothing reads, or a write past the host's file size
-// limit, a failure of that write, which the file layer reports, instead of the end of the run.
-void StartRun(int argc, char** argv);
-
-// The command tail: what the user typed after the program's name, as the host hands it over
-// (on POSIX the arguments joined with single blanks, 0x20). Empty when there is nothing.
-const ByteString& CommandTail();
+// The host's start of a run, before anything else: makes a write to a pipe or socket that
+// nothing reads, or a write past the host's file size limit, a failure of that write, which the
+// file layer reports, instead of the end of the run. Returns the command tail: what the user
+// typed after the program's name, as the host hands it over (`argc` and `argv` are main's, on
+// POSIX the arguments joined with single blanks, 0x20; a host that keeps a command line of its
+// own ignores them). Empty when there is nothing.
+ByteString StartRun(int argc, char** argv);
 
 }  // namespace io::host
 

@@ -4,20 +4,15 @@
 #include "io/host/process_host.h"
 
 namespace io::host {
-namespace {
 
-ByteString command_tail;
-
-}  // namespace
-
-void StartRun(int argc, char** argv) {
+ByteString StartRun(int argc, char** argv) {
   IgnoreRunSignals();
+  ByteString command_tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_tail.Append(std::uint8_t{' '});
     command_tail.Append(ByteString(argv[i]).bytes());
   }
+  return command_tail;
 }
-
-const ByteString& CommandTail() { return command_tail; }
 
 }  // namespace io::host

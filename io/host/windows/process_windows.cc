@@ -7,11 +7,6 @@
 #include "io/host/windows/text_windows.h"
 
 namespace io::host {
-namespace {
-
-ByteString command_tail;
-
-}  // namespace
 
 std::wstring_view TailAfterProgramName(std::wstring_view command_line) {
   // The name ends at the closing quote when it starts with one (it cannot hold quotes itself),
@@ -27,12 +22,10 @@ std::wstring_view TailAfterProgramName(std::wstring_view command_line) {
   return command_line.substr(end);
 }
 
-void StartRun(int, char**) {
+ByteString StartRun(int, char**) {
   // A drive that is not ready or a disk that cannot be read fails the call; no dialog asks.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  command_tail = ByteString(Utf8FromWide(TailAfterProgramName(::GetCommandLineW())));
+  return ByteString(Utf8FromWide(TailAfterProgramName(::GetCommandLineW())));
 }
-
-const ByteString& CommandTail() { return command_tail; }
 
 }  // namespace io::host
