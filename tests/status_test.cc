@@ -36,30 +36,68 @@ struct Ending {
 TEST(ExitStatus, EachWayARunEndsHasItsStatus) {
   const std::string text = "\x80\x81\xE0";  // АБр in cp866
   const std::vector<Ending> endings = {
-      {"converted", {"in", "out"}, {{"in", text}}, {}, Echo("IN", "OUT") + Lines({"Success!", ""}),
-       0, {{"out", "\xC0\xC1\xF0"}}},
-      {"the question at the end of input", {"in", "out"}, {{"in", text}, {"out", "old"}}, {},
-       Echo("IN", "OUT") + kPrompt, 2, {{"out", "old"}}},
-      {"a missing input", {"missing", "out"}, {}, {},
+      {"converted",
+       {"in", "out"},
+       {{"in", text}},
+       {},
+       Echo("IN", "OUT") + Lines({"Success!", ""}),
+       0,
+       {{"out", "\xC0\xC1\xF0"}}},
+      {"the question at the end of input",
+       {"in", "out"},
+       {{"in", text}, {"out", "old"}},
+       {},
+       Echo("IN", "OUT") + kPrompt,
+       2,
+       {{"out", "old"}}},
+      {"a missing input",
+       {"missing", "out"},
+       {},
+       {},
        Echo("MISSING", "OUT") + Lines({"Can't open input file!", "Error 53: File not found", ""}),
-       1, {{"out", std::nullopt}}},
+       1,
+       {{"out", std::nullopt}}},
       {"no names", {}, {}, {}, FenwoldUsage(), 2, {}},
       {"one name", {"in"}, {{"in", text}}, {}, FenwoldUsage(), 2, {{"in", text}}},
       // A name with a blank, quoted for the shell, is two words to the program.
-      {"a name with a blank", {"my text.866", "out"}, {{"my text.866", text}}, {},
-       FenwoldUsage(), 2, {{"out", std::nullopt}}},
-      {"keys piped to the question", {"in", "out"}, {{"in", text}, {"out", "old"}}, "y\r\n",
-       Echo("IN", "OUT") + kPrompt, 2, {{"out", "old"}}},
+      {"a name with a blank",
+       {"my text.866", "out"},
+       {{"my text.866", text}},
+       {},
+       FenwoldUsage(),
+       2,
+       {{"out", std::nullopt}}},
+      {"keys piped to the question",
+       {"in", "out"},
+       {{"in", text}, {"out", "old"}},
+       "y\r\n",
+       Echo("IN", "OUT") + kPrompt,
+       2,
+       {{"out", "old"}}},
       // The keyboard device as the input: its length fails with error 5, which the first read
       // reports; the end of redirected input before it ends the run with the new output empty.
-      {"the keyboard device at the end of input", {"KYBD:", "out"}, {}, {},
-       Echo("KYBD:", "OUT"), 2, {{"out", ""}}},
-      {"the keyboard device with an empty pipe", {"kybd:", "out"}, {}, "",
-       Echo("KYBD:", "OUT"), 2, {{"out", ""}}},
-      {"the keyboard device with piped data", {"KYBD:", "out"}, {}, "abc",
+      {"the keyboard device at the end of input",
+       {"KYBD:", "out"},
+       {},
+       {},
+       Echo("KYBD:", "OUT"),
+       2,
+       {{"out", ""}}},
+      {"the keyboard device with an empty pipe",
+       {"kybd:", "out"},
+       {},
+       "",
+       Echo("KYBD:", "OUT"),
+       2,
+       {{"out", ""}}},
+      {"the keyboard device with piped data",
+       {"KYBD:", "out"},
+       {},
+       "abc",
        Echo("KYBD:", "OUT") +
            Lines({"Can't read from input file!", "Error 5: Illegal function call", ""}),
-       1, {{"out", ""}}},
+       1,
+       {{"out", ""}}},
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.what);
@@ -67,8 +105,7 @@ TEST(ExitStatus, EachWayARunEndsHasItsStatus) {
     for (const auto& [name, contents] : ending.files) WriteFile(dir / name, contents);
     std::vector<std::string> argv = {FenwoldPath()};
     argv.insert(argv.end(), ending.args.begin(), ending.args.end());
-    const RunResult run =
-        RunCommand(argv, {.cwd = dir.path(), .stdin_bytes = ending.stdin_bytes});
+    const RunResult run = RunCommand(argv, {.cwd = dir.path(), .stdin_bytes = ending.stdin_bytes});
     EXPECT_EQ(run.out, Banner("Lintaro") + ending.console);
     EXPECT_EQ(run.status, ending.status);
     for (const auto& [name, contents] : ending.left) {
