@@ -174,6 +174,22 @@ TEST(IgnoredSignal, StaysIgnoredAtTheReplacePrompt) {
   EXPECT_EQ(ReadFile(dir / "out"), "new text");
 }
 
+// SIGXFSZ is ignored from the start, so that a file size limit is a failing write (Error 61)
+// and not the end of the run: sent at the prompt it changes nothing.
+TEST(IgnoredSignal, SigxfszChangesNothingAtTheReplacePrompt) {
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
+  ASSERT_TRUE(pane.WaitForScreen("Output file exist! Replace? [Y/N]")) << pane.Screen();
+  const pid_t program = pane.ProgramPid();
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGXFSZ), 0);
+  ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
+  EXPECT_EQ(pane.WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(dir / "out"), "new text");
+}
+
 // Standard output redirected to a file and the keys typed on the terminal: only the keyboard's
 // modes were changed, and they are given back.
 TEST(EndingSignalWithOutputRedirected, SigtermAtTheReplacePrompt) {
