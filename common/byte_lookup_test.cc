@@ -179,6 +179,21 @@ constexpr std::uint64_t kYmmSaved = kX87State | kSseState | kAvxState;
 constexpr std::uint64_t kZmmSaved = kYmmSaved | kOpmaskState | kZmmHi256State | kHi16ZmmState;
 constexpr std::uint32_t kAvxProcessor = kSse3 | kSsse3 | kSse41 | kOsxsave | kAvx;
 
+// A processor with every feature, whose system saves every register.
+constexpr X86Registers kEveryFeature = {.highest_leaf = 0x1B,
+                                        .leaf1_ecx = kAvxProcessor,
+                                        .leaf7_ebx = kAvx2 | kAvx512F | kAvx512Bw,
+                                        .leaf7_ecx = kAvx512Vbmi,
+                                        .xcr0 = kZmmSaved};
+
+// kEveryFeature with one thing changed by `change`.
+template <typename Change>
+X86Registers EveryFeatureBut(Change change) {
+  X86Registers registers = kEveryFeature;
+  change(registers);
+  return registers;
+}
+
 // A processor and its system as cpuid and xgetbv describe them, and the kernels it can run.
 struct Processor {
   const char* what;
@@ -201,40 +216,18 @@ TEST(LookupBytesTest, TheKernelTakenIsTheBestOneTheProcessorRuns) {
         .leaf7_ebx = kAvx2 | kAvx512F | kAvx512Bw,
         .xcr0 = kZmmSaved},
        {"plain", "ssse3", "avx2"}},
-      {"every feature",
-       {.highest_leaf = 0x1B,
-        .leaf1_ecx = kAvxProcessor,
-        .leaf7_ebx = kAvx2 | kAvx512F | kAvx512Bw,
-        .leaf7_ecx = kAvx512Vbmi,
-        .xcr0 = kZmmSaved},
-       {"plain", "ssse3", "avx2", "avx512vbmi"}},
+      {"every feature", kEveryFeature, {"plain", "ssse3", "avx2", "avx512vbmi"}},
       {"every feature, the system saving no 64-byte registers",
-       {.highest_leaf = 0x1B,
-        .leaf1_ecx = kAvxProcessor,
-        .leaf7_ebx = kAvx2 | kAvx512F | kAvx512Bw,
-        .leaf7_ecx = kAvx512Vbmi,
-        .xcr0 = kYmmSaved},
+       EveryFeatureBut([](X86Registers& r) { r.xcr0 = kYmmSaved; }),
        {"plain", "ssse3", "avx2"}},
       {"every feature, the system saving no 32-byte registers",
-       {.highest_leaf = 0x1B,
-        .leaf1_ecx = kAvxProcessor,
-        .leaf7_ebx = kAvx2 | kAvx512F | kAvx512Bw,
-        .leaf7_ecx = kAvx512Vbmi,
-        .xcr0 = kX87State | kSseState},
+       EveryFeatureBut([](X86Registers& r) { r.xcr0 = kX87State | kSseState; }),
        {"plain", "ssse3"}},
       {"every feature, the system not saving extended state (no OSXSAVE)",
-       {.highest_leaf = 0x1B,
-        .leaf1_ecx = kAvxProcessor & ~kOsxsave,
-        .leaf7_ebx = kAvx2 | kAvx512F | kAvx512Bw,
-        .leaf7_ecx = kAvx512Vbmi,
-        .xcr0 = kZmmSaved},
+       EveryFeatureBut([](X86Registers& r) { r.leaf1_ecx &= ~kOsxsave; }),
        {"plain", "ssse3"}},
-      {"leaf 7 past the highest leaf",
-       {.highest_leaf = 6,
-        .leaf1_ecx = kAvxProcessor,
-        .leaf7_ebx = kAvx2 | kAvx512F | kAvx512Bw,
-        .leaf7_ecx = kAvx512Vbmi,
-        .xcr0 = kZmmSaved},
+      {"every feature, leaf 7 past the highest leaf",
+       EveryFeatureBut([](X86Registers& r) { r.highest_leaf = 6; }),
        {"plain", "ssse3"}},
       {"no leaf past 0", {.highest_leaf = 0, .leaf1_ecx = kAvxProcessor}, {"plain"}},
   };
