@@ -282,6 +282,22 @@ TEST(WindowsRedirected, ThePromptWithRedirectedInput) {
   }
 }
 
+// The keyboard device as the input with redirected standard input: at its end the run ends
+// there with status 2 and the new output empty; piped bytes give the first read's Error 5.
+TEST(WindowsRedirected, TheKeyboardDeviceAsTheInput) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const std::vector<std::pair<std::optional<std::string>, int>> inputs = {
+      {std::nullopt, 2}, {"", 2}, {"abc", 1}};
+  for (const auto& [keys, status] : inputs) {
+    const RunResult run = ExpectSameAsPosix({"KYBD: with keys " + (keys ? *keys : "none"),
+                                             Program::kFenwold,
+                                             {"KYBD:", "out"},
+                                             [](const fs::path&) {},
+                                             keys});
+    EXPECT_EQ(run.status, status);
+  }
+}
+
 TEST(WindowsScreen, BannerAndEchoOnTheScreen) {
   SKIP_WITHOUT_WINDOWS_RUN();
   TempDir dir;
