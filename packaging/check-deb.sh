@@ -22,18 +22,9 @@ deb=$(realpath "$1")
 build_dir=$(realpath "$2")
 source_dir=$(realpath "$(dirname "$0")/..")
 
-skip() {
-  if [ -n "${CI:-}" ]; then
-    echo "check-deb: FAILED: $1 (CI is set, so the check cannot be skipped)" >&2
-    exit 1
-  fi
-  echo "check-deb: skipped: $1"
-  exit 0
-}
-fail() {
-  echo "check-deb: FAILED: $*" >&2
-  exit 1
-}
+check="check-deb"
+# shellcheck source=packaging/check_common.sh
+. "$source_dir/packaging/check_common.sh"
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 for tool in dpkg dpkg-deb dpkg-query lintian man cmp hardening-check groff iconv; do
@@ -84,23 +75,7 @@ for file in README.md promises.md copyright changelog.gz; do
   [ -f "$doc_dir/$file" ] || fail "$doc_dir/$file is not installed"
 done
 
-# Runs PROGRAM IN OUT the way a user does, in the scratch folder, and checks the run's end.
-convert() {
-  local program=$1 in=$2 out=$3
-  local status=0
-  (cd "$scratch" && "$program" "$in" "$out" </dev/null >"$out.stdout" 2>&1) || status=$?
-  [ "$status" -eq 0 ] || fail "$program $in $out ended with status $status: $(cat "$scratch/$out.stdout")"
-  grep -q 'Success!' "$scratch/$out.stdout" || fail "$program $in $out did not say Success!"
-}
-cp "$doc_dir/examples/report.866" "$scratch/report.866"
-convert fenwold report.866 report.1251
-convert marrish report.1251 report.back.866
-convert "$build_dir/marrish/marrish" report.1251 expected.back.866
-cmp "$scratch/report.1251" "$source_dir/samples/report.1251" ||
-  fail "the installed fenwold wrote other bytes than samples/report.1251"
-cmp "$scratch/report.back.866" "$scratch/expected.back.866" ||
-  fail "the installed marrish wrote other bytes than the built one"
-echo "check-deb: the installed fenwold and marrish converted the sample"
+convert_sample "$scratch" "$doc_dir/examples/report.866" fenwold marrish
 bash "$source_dir/packaging/check-hardening.sh" /usr/bin/fenwold /usr/bin/marrish ||
   fail "the installed programs are not built hardened"
 

@@ -23,18 +23,9 @@ rpm_file=$(realpath "$1")
 build_dir=$(realpath "$2")
 source_dir=$(realpath "$(dirname "$0")/..")
 
-skip() {
-  if [ -n "${CI:-}" ]; then
-    echo "check-rpm: FAILED: $1 (CI is set, so the check cannot be skipped)" >&2
-    exit 1
-  fi
-  echo "check-rpm: skipped: $1"
-  exit 0
-}
-fail() {
-  echo "check-rpm: FAILED: $*" >&2
-  exit 1
-}
+check="check-rpm"
+# shellcheck source=packaging/check_common.sh
+. "$source_dir/packaging/check_common.sh"
 
 for tool in rpm rpmlint rpm2cpio cpio hardening-check groff iconv cmp; do
   command -v "$tool" >/dev/null || skip "no $tool on PATH"
@@ -77,23 +68,8 @@ mkdir "$scratch/root" "$scratch/run"
 (cd "$scratch/root" && rpm2cpio "$rpm_file" | cpio -idm --quiet)
 root=$scratch/root
 
-# Runs PROGRAM IN OUT the way a user does, in the scratch folder, and checks the run's end.
-convert() {
-  local program=$1 in=$2 out=$3
-  local status=0
-  (cd "$scratch/run" && "$program" "$in" "$out" </dev/null >"$out.stdout" 2>&1) || status=$?
-  [ "$status" -eq 0 ] || fail "$program $in $out ended with status $status: $(cat "$scratch/run/$out.stdout")"
-  grep -q 'Success!' "$scratch/run/$out.stdout" || fail "$program $in $out did not say Success!"
-}
-cp "$root$doc_dir/examples/report.866" "$scratch/run/report.866"
-convert "$root/usr/bin/fenwold" report.866 report.1251
-convert "$root/usr/bin/marrish" report.1251 report.back.866
-convert "$build_dir/marrish/marrish" report.1251 expected.back.866
-cmp "$scratch/run/report.1251" "$source_dir/samples/report.1251" ||
-  fail "the packaged fenwold wrote other bytes than samples/report.1251"
-cmp "$scratch/run/report.back.866" "$scratch/run/expected.back.866" ||
-  fail "the packaged marrish wrote other bytes than the built one"
-echo "check-rpm: the packaged fenwold and marrish converted the sample"
+convert_sample "$scratch/run" "$root$doc_dir/examples/report.866" "$root/usr/bin/fenwold" \
+  "$root/usr/bin/marrish"
 
 bash "$source_dir/packaging/check-hardening.sh" "$root/usr/bin/fenwold" "$root/usr/bin/marrish" ||
   fail "the packaged programs are not built hardened"
