@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "io/byte_string.h"
+#include "io/program.h"
 
 namespace common {
 
@@ -23,7 +24,7 @@ struct Program {
 
 // Writes the program's banner, then takes the command tail apart into an input and an output
 // name and converts the one into the other (ConvertFile), or writes the program's usage text.
-// Returns the run's exit status: 1 after a failure report, otherwise 0.
+// Returns the run's exit status: ConvertFile's, or kStatusNotConverted after the usage text.
 int RunConverter(const Program& program);
 
 // Echoes the names, asks before replacing an existing output, copies the input to the output
@@ -31,9 +32,10 @@ int RunConverter(const Program& program);
 // the first failure. The input ends at its end or at its first 0x1A, wherever that lies;
 // "Success!" comes only once the output is closed with its last bytes written. With redirected
 // input the replace prompt reads standard input to its end, which ends the run there (the
-// console layer's EndOfRedirectedInput passes through). Returns true when a failure was
-// reported.
-bool ConvertFile(io::ByteString input_name, io::ByteString output_name, Recoder recode);
+// console layer's EndOfRedirectedInput passes through). Returns the run's exit status:
+// kStatusConverted after "Success!", kStatusFailureReported after a failure report,
+// kStatusNotConverted after the answer N.
+io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name, Recoder recode);
 
 // Whether a file of that name exists: a regular file (readable or not), a FIFO (probed without
 // waiting for a writer) or a device. Never blocks. Leaves the current error code at 0.
