@@ -53,6 +53,11 @@ void WriteScreenBytes(const ByteString& bytes);
 // CONS device.
 void WriteConsoleBytes(const ByteString& bytes);
 
+// Bytes written to the screen around the console (an output file that is the run's own
+// terminal): the console's next output goes on at the screen's real cursor, on a row of its
+// own.
+void ScreenWrittenAround();
+
 // The next key without waiting: empty when none is waiting, one byte for an ordinary key, two
 // (0 and the PC scan code) for an extended key. With redirected input: the next byte of
 // standard input; at its end (or on a read error) throws EndOfRedirectedInput. A keyboard whose
