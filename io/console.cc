@@ -180,8 +180,8 @@ void CatchUpWithScreen(Console& console) {
   Geometry geometry = GeometryOf(change.report);
   // Where the cursor moved under the console, a row that was full stays full, and a row the
   // console had not begun that holds text now was written around it: the output goes on below.
-  const bool moved = change.kind == host::ScreenChange::Kind::kMoved && change.report.cursor &&
-                     screen.started();
+  const bool moved =
+      change.kind == host::ScreenChange::Kind::kMoved && change.report.cursor && screen.started();
   if (moved && screen.cursor_column() == screen.width() + 1) geometry.column = geometry.width + 1;
   const bool new_row = moved && screen.cursor_column() == 1 && geometry.column > 1;
   if (!screen.started()) {

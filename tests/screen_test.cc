@@ -58,7 +58,9 @@ void ExpectRowsFrom(Terminal& terminal, const std::vector<std::string>& before,
 bool WaitForTerminalSize(Terminal& terminal, int columns, int rows) {
   const std::string tty = terminal.Show("#{pane_tty}");
   const std::string size = std::to_string(rows) + " " + std::to_string(columns) + "\n";
-  return test_support::WaitUntil([&] { return RunCommand({"stty", "-F", tty, "size"}).out == size; });
+  return test_support::WaitUntil([&] {
+    return RunCommand({"stty", "-F", tty, "size"}).out == size;
+  });
 }
 
 // Resizes at random moments 0 to 300 ms apart: 2 to 6 of them, to 40 to 100 columns by 8 to 30
@@ -128,8 +130,8 @@ std::string SizeName(const testing::TestParamInfo<Size>& info) {
 INSTANTIATE_TEST_SUITE_P(Screen, ResizedAtThePrompt, testing::Values(Size{40, 10}, Size{80, 6}),
                          SizeName);
 
-// The terminal types the tests run under: tmux emulates the same terminal under both names,
-// but the shell and tmux's own handling of the pane go by them.
+// TERM as two common terminals name themselves: the program sends the same sequences under
+// both, and tmux's screen must end as expected under each.
 class ResizeStormTest : public testing::TestWithParam<std::string> {};
 
 std::string TerminalTypeName(const testing::TestParamInfo<std::string>& info) {
@@ -226,6 +228,26 @@ TEST_P(ResizeStormTest, WithTheTerminalAsTheOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Screen, ResizeStormTest, testing::Values("screen", "xterm-256color"),
                          TerminalTypeName);
+
+// A question that exactly fills its row leaves the row full (the wrap waits for the next
+// character), and a resize keeps it so: the answer goes to the row below, never over the
+// question's last column.
+TEST(Screen, AFullRowStaysFullAcrossAResize) {
+  const std::string question = std::string(kPrompt) + " ";
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  const int width = static_cast<int>(question.size());
+  Terminal terminal(dir.path(), Exec({FenwoldPath(), "in", "out"}), {.columns = width});
+  ASSERT_TRUE(terminal.WaitForScreen(kPrompt));
+  terminal.Resize(width, 20);
+  ASSERT_TRUE(WaitForTerminalSize(terminal, width, 20));
+  ASSERT_TRUE(terminal.KeysUntil({"y"}, [&] {
+    return terminal.Screen().find("\nY\n") != std::string::npos;
+  })) << terminal.Screen();
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  ExpectRowsFrom(terminal, {"OutFile: OUT", ""}, kPrompt, {"Y", "", "Success!"});
+}
 
 // TERM=dumb: the text comes as plain lines in the locale's charset; the cursor is never hidden
 // and the question still takes its key.

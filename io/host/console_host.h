@@ -83,8 +83,9 @@ ScreenReport StartScreen();
 // What happened to the screen since StartScreen or the last call, and what it tells of itself
 // now when something did: its cursor moved under the console (the window resized, or bytes
 // reached it around DrawScreen), or it was given back to the user and taken again (the run
-// suspended and resumed), so that its contents and cursor are no longer the console's. A screen of lines of text (not addressable) is told only that it
-// was taken again, once the run has it in the foreground. REQUIRES: StartScreen has run.
+// suspended and resumed), so that its contents and cursor are no longer the console's. A
+// screen of lines of text (not addressable) is told only that it was taken again, once the run
+// has it in the foreground. REQUIRES: StartScreen has run.
 struct ScreenChange {
   enum class Kind : std::uint8_t { kNone, kMoved, kReturned };
   Kind kind = Kind::kNone;

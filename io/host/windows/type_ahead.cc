@@ -41,8 +41,7 @@ INPUT_RECORD Key(bool down, wchar_t character) {
   key.wRepeatCount = 1;
   const wchar_t upper = static_cast<wchar_t>(std::towupper(character));
   key.wVirtualKeyCode = static_cast<WORD>(upper);  // VK_0 to VK_9 and VK_A to VK_Z
-  key.wVirtualScanCode =
-      static_cast<WORD>(::MapVirtualKeyW(key.wVirtualKeyCode, MAPVK_VK_TO_VSC));
+  key.wVirtualScanCode = static_cast<WORD>(::MapVirtualKeyW(key.wVirtualKeyCode, MAPVK_VK_TO_VSC));
   key.uChar.UnicodeChar = character;
   key.dwControlKeyState = character != upper || !std::iswalpha(character) ? 0 : SHIFT_PRESSED;
   return record;
