@@ -379,7 +379,7 @@ TEST(WindowsScreen, KeysTypedBeforeTheQuestionAreThrownAway) {
     EXPECT_EQ(RowsOf(terminal.Screen())[6], "Output file exist! Replace? [Y/N]");
     EXPECT_EQ(ReadFile(dir / "out"), "old");
     terminal.Keys({"n"});
-    EXPECT_EQ(terminal.WaitForExit(), 0);
+    EXPECT_EQ(terminal.WaitForExit(), 2);  // nothing converted
     EXPECT_EQ(RowsOf(terminal.Screen())[6], "Output file exist! Replace? [Y/N] N");
     EXPECT_EQ(ReadFile(dir / "out"), "old");
   }
