@@ -5,8 +5,8 @@
 
 namespace io {
 
-// The few console operations that the file layer's devices use (KYBD:, SCRN:, CONS:), and the
-// prompt's keys. Part of the console (io/console.h), defined in io/console.cc; ConsoleInit has
+// The few console operations that the file layer's devices use (KYBD:, SCRN:, CONS:, and an
+// output file that is the run's own terminal), and the prompt's keys. Part of the console (io/console.h), defined in io/console.cc; ConsoleInit has
 // set the modes they work in.
 
 // The console writer without the line-fit rule, for the SCRN device: each byte handled as
@@ -17,6 +17,11 @@ void WriteScreenBytes(const ByteString& bytes);
 // The bytes unchanged to standard output, after all console output written before, for the
 // CONS device.
 void WriteConsoleBytes(const ByteString& bytes);
+
+// Bytes written to the screen around the console (an output file that is the run's own
+// terminal): the console's next output goes on at the screen's real cursor, on a row of its
+// own.
+void ScreenWrittenAround();
 
 // The next key without waiting: empty when none is waiting, one byte for an ordinary key, two
 // (0 and the PC scan code) for an extended key. With redirected input: the next byte of
