@@ -416,9 +416,13 @@ TEST_F(PosixFilesTest, AFullCharacterDeviceFailsWith57AndIsClosed) {
 }
 
 TEST_F(PosixFilesTest, FailuresOfReadAndSeekOnTheHost) {
-  // /proc/self/mem cannot be positioned at its end, and reading its address 0 fails (EIO).
+  // /proc/self/mem cannot be positioned at its end, and reading its address 0 fails (EIO). As
+  // an input it has no length, as a pipe has none; an output's length has no such way out.
+  const FileNumber written = Open(ByteString("/proc/self/mem"), FileMode::kOutput);
+  EXPECT_EQ(CodeOf([&] { FileLength(written); }), kBadRecordNumber);
+  CloseFile(written);
   const FileNumber mem = Open(ByteString("/proc/self/mem"), FileMode::kInput);
-  EXPECT_EQ(CodeOf([&] { FileLength(mem); }), kBadRecordNumber);
+  EXPECT_EQ(FileLength(mem), kUnknownLength);
   EXPECT_EQ(CodeOf([&] { AtEndOfFile(mem); }), kDeviceIoError);
   EXPECT_EQ(CodeOf([&] { ReadUpTo(10, mem); }), kDeviceIoError);
   ByteString into{'k'};
@@ -821,6 +825,7 @@ TEST(FailureOfErrnoTest, EachErrnoHasItsKind) {
       {EDQUOT, HostFailure::kNoSpace},
       {EFBIG, HostFailure::kFileTooBig},
       {EPIPE, HostFailure::kBrokenPipe},
+      {EEXIST, HostFailure::kExists},
       {EINVAL, HostFailure::kOther},
       {EBUSY, HostFailure::kOther},
       {0, HostFailure::kOther},

@@ -34,7 +34,10 @@ HostFailure OpenFailure(const std::wstring& name) {
   if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) && OnAMissingDrive(name)) {
     return HostFailure::kNoDrive;
   }
-  if (error == ERROR_ACCESS_DENIED) {
+  // A console name (CON, CONOUT$, CONIN$) with no console behind it: wine answers an invalid
+  // handle, the console that the name stands for. The device is not there.
+  if (error == ERROR_INVALID_HANDLE) return HostFailure::kNoDevice;
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_FILE_EXISTS) {
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return HostFailure::kIsDirectory;
@@ -123,10 +126,12 @@ OpenResult OpenForInput(const ByteString& name) {
               FILE_ATTRIBUTE_NORMAL);
 }
 
-OpenResult OpenForOutput(const ByteString& name) {
+OpenResult OpenForOutput(const ByteString& name, Creation creation) {
   // Created when missing, never cut here (the file layer cuts it at its first write-out), and
   // shared for reading only: a second writer is refused with a sharing violation.
-  return Open(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  return Open(name, GENERIC_WRITE, FILE_SHARE_READ,
+              creation == Creation::kCreateOnly ? CREATE_NEW : OPEN_ALWAYS,
+              FILE_ATTRIBUTE_NORMAL);
 }
 
 CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {
