@@ -171,6 +171,15 @@ Target TargetOf(const ByteString& name) {
   return Target::kHostFile;
 }
 
+// Whether two files of the host that are not character devices are one: of one type, the same
+// file on the same volume, or the same file index where a volume is not known.
+bool SameFile(host::FileType type, const host::FileIdentity& identity,
+              const host::FileInfo& other) {
+  if (type != other.type || identity.file != other.identity.file) return false;
+  return identity.volume == other.identity.volume || !identity.volume_known ||
+         !other.identity.volume_known;
+}
+
 // The same-file rule: an input may share its file with other inputs only, an output with
 // nothing. Character devices are not files in this sense. The console's standard output is a
 // file open for output too: console text written into the file that the run reads or writes
@@ -178,13 +187,13 @@ Target TargetOf(const ByteString& name) {
 bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
   if (info.type == host::FileType::kCharacterDevice) return false;
   const host::OpenResult console_output = host::ProbeStandardOutput();
-  if (console_output.ok && console_output.info.type != host::FileType::kCharacterDevice &&
-      console_output.info.identity == info.identity) {
+  if (console_output.ok &&
+      SameFile(console_output.info.type, console_output.info.identity, info)) {
     return true;
   }
   for (const std::unique_ptr<OpenRecord>& record : open_files) {
     if (record == nullptr || record->target != Target::kHostFile) continue;
-    if (record->IsCharacterDevice() || record->identity != info.identity) continue;
+    if (!SameFile(record->type, record->identity, info)) continue;
     if (mode == FileMode::kOutput || record->mode == FileMode::kOutput) return true;
   }
   return false;

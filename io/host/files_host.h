@@ -48,10 +48,15 @@ enum class FileType : std::uint8_t {
 };
 
 // What tells one file from another, however it is named: the volume (a POSIX device number, a
-// Windows volume serial) and the file on it (an inode number, a 64-bit file index).
+// Windows volume serial) and the file on it (an inode number, a 64-bit file index). Both are
+// needed: two volumes number their files alike.
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
+  // False when the host gives an open file's index but not its volume (wine's standard handles
+  // made from a file descriptor of its own host): such a file is taken for every file of that
+  // index, the safe side of the same-file rule.
+  bool volume_known = true;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "io/host/files_host.h"
@@ -64,9 +65,17 @@ FileInfo Described(HANDLE handle) {
       break;
   }
   BY_HANDLE_FILE_INFORMATION file{};
+  FILE_ID_INFO id{};
   if (info.type == FileType::kRegular && ::GetFileInformationByHandle(handle, &file)) {
     info.identity = {file.dwVolumeSerialNumber,
                      std::uint64_t{file.nFileIndexHigh} << 32 | file.nFileIndexLow};
+  } else if (info.type == FileType::kRegular &&
+             ::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    // Wine's standard handles made from a file descriptor of its host (a shell's `> log`) have
+    // no volume to tell, only the file's index: the low half of its 128-bit id.
+    std::uint64_t index = 0;
+    std::memcpy(&index, id.FileId.Identifier, sizeof index);
+    info.identity = {.file = index, .volume_known = false};
   } else {
     info.identity = {kNoVolume,
                      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
