@@ -411,10 +411,11 @@ std::span<std::uint8_t> Take(std::int32_t count, FileNumber number) {
 bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record_length,
                   FileMode mode, host::Creation creation) {
   const bool input = mode == FileMode::kInput;
-  if (!input) {
+  if (!input && creation == host::Creation::kOpenOrCreate) {
     // An output whose name leads to a file open already is refused without being opened, so
     // that a file the run may read but not write is still "already open". This only refuses:
     // what the open below gets is checked again, since the name may lead elsewhere by then.
+    // (An open that only creates opens no file that is there.)
     const host::OpenResult named = host::Probe(name);
     if (named.ok && ClashesWithOpenFile(named.info, mode)) Fail(kFileAlreadyOpen);
   }

@@ -116,9 +116,11 @@ Status Failed() { return {.failure = FailureOfErrno(errno)}; }
 
 // Whether the other end of the terminal `descriptor` has hung up (a pseudo-terminal whose
 // master was closed, a serial line whose carrier dropped): its reads then fail with EIO, which
-// is the end of what it had to give, not a failing device.
+// is the end of what it had to give, not a failing device. (It is no terminal any more then:
+// isatty fails, with EIO.)
 bool HungUp(int descriptor) {
-  if (::isatty(descriptor) != 1) return false;
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
   struct pollfd watched = {.fd = descriptor, .events = POLLIN, .revents = 0};
   return ::poll(&watched, 1, 0) == 1 && (watched.revents & POLLHUP) != 0;
 }
