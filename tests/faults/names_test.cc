@@ -115,14 +115,17 @@ TEST(EndingInputs, ATerminalWhoseOtherEndHangsUp) {
   ASSERT_EQ(::tcsetattr(held, TCSANOW, &raw), 0);
   const std::string typed = "\x80\x81 text\r\n\x1a and after";
   ASSERT_TRUE(test_support::WriteAll(master, typed));
+  const auto waiting = [&] {
+    int count = -1;
+    return ::ioctl(held, FIONREAD, &count) == 0 ? count : -1;
+  };
+  // The terminal passes the bytes on from its master a moment later.
+  ASSERT_TRUE(test_support::WaitUntil([&] { return waiting() == static_cast<int>(typed.size()); }));
 
   TempDir dir;
   test_support::Child program({e2e::FenwoldPath(), terminal, "out"}, {.cwd = dir.path()});
   // Everything typed has been read once nothing waits on the terminal.
-  EXPECT_TRUE(test_support::WaitUntil([&] {
-    int waiting = -1;
-    return ::ioctl(held, FIONREAD, &waiting) == 0 && waiting == 0;
-  }));
+  EXPECT_TRUE(test_support::WaitUntil([&] { return waiting() == 0; }));
   ::close(held);
   ::close(master);
   const int status = program.Wait();
