@@ -111,12 +111,12 @@ int RunConverter() {
   const std::optional<FileNames> names = SplitCommandTail(io::CommandTail());
   if (!names) {
     front_end::ShowUsage();
-    return 0;
+    return io::kStatusNotConverted;
   }
-  return ConvertFile(names->input, names->output) ? 1 : 0;
+  return ConvertFile(names->input, names->output);
 }
 
-bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
+io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name) {
   const io::ProcedureMark here;
   io::WriteLine(EchoLine("InFile:  ", input_name));
   io::WriteLine(EchoLine("OutFile: ", output_name));
@@ -125,12 +125,12 @@ bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
   // The question goes by the name as it is now; the open of the output holds to the answer
   // whatever the name leads to by then.
   const bool replace = FileExists(output_name);
-  if (replace && !AskToReplace()) return false;
+  if (replace && !AskToReplace()) return io::kStatusNotConverted;
 
   io::ContinueOnError step;
   io::FileNumber input = 0;
   io::FileNumber output = 0;
-  bool failed = true;
+  io::ExitStatus status = io::kStatusFailureReported;
   input = io::FreeFileNumber();
   step([&] { io::OpenFile(input_name, input, io::kDefaultRecordLength, io::FileMode::kInput); });
   if (io::CurrentErrorCode() != 0) {
@@ -147,7 +147,7 @@ bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
     if (!opened && io::CurrentErrorCode() == 0) {
       if (!replace && !AskToReplace()) {
         step([&] { io::CloseFile(input); });
-        return false;
+        return io::kStatusNotConverted;
       }
       // After Y: the file there is opened, or made again if it has gone meanwhile.
       step([&] {
@@ -163,7 +163,7 @@ bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
         ReportFailure("Can't write to output file!");
       } else {
         io::WriteLine(Text("Success!"));
-        failed = false;
+        status = io::kStatusConverted;
       }
     }
   }
@@ -173,7 +173,7 @@ bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
   if (input != 0) step([&] { io::CloseFile(input); });
   if (output != 0) step([&] { io::CloseFile(output); });
   io::WriteLine({});
-  return failed;
+  return status;
 }
 
 bool FileExists(io::ByteString name) {

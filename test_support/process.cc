@@ -332,14 +332,11 @@ NameSwapper::NameSwapper(const std::filesystem::path& name, const std::filesyste
   if (pid_ != 0) return;
   for (;;) {
     ::unlink(spare.c_str());
-    ::link(to.c_str(), spare.c_str());
-    ::rename(spare.c_str(), at.c_str());
+    if (::link(to.c_str(), spare.c_str()) == 0) ::rename(spare.c_str(), at.c_str());
     ::unlink(at.c_str());
-    ::symlink(to.c_str(), spare.c_str());
-    ::rename(spare.c_str(), at.c_str());
+    if (::symlink(to.c_str(), spare.c_str()) == 0) ::rename(spare.c_str(), at.c_str());
     ::unlink(at.c_str());
-    ::link(fresh.c_str(), spare.c_str());
-    ::rename(spare.c_str(), at.c_str());
+    if (::link(fresh.c_str(), spare.c_str()) == 0) ::rename(spare.c_str(), at.c_str());
     ::unlink(at.c_str());
   }
 }
