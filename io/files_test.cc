@@ -189,7 +189,7 @@ TEST_F(FilesTest, EndOfTextByteAnywhereEndsTheInputThere) {
   }
 }
 
-// Past the first 1 MiB a file on disk goes through a larger buffer of 512 KiB: an end byte
+// Past the first 1 MiB an input on disk goes through a larger buffer of 512 KiB: an end byte
 // anywhere around the bufferfuls of both sizes ends the input there, read in the driver's
 // chunks or in reads of 1000 bytes that run across the ends of the bufferfuls.
 TEST_F(FilesTest, EndOfTextByteAroundTheBufferfulsOfALongInput) {
@@ -428,7 +428,7 @@ TEST_F(FilesTest, AChunkPrintedWhereItLiesReachesTheOutputWhateverComesNext) {
   }
 }
 
-// Past the first 1 MiB an output on disk is written out 512 KiB at a time: chunk after chunk,
+// Past the first 1 MiB an output on disk is written out 128 KiB at a time: chunk after chunk,
 // then prints larger and smaller than that bufferful, add up to the bytes printed.
 TEST_F(FilesTest, ALongOutputAddsUpToTheBytesPrinted) {
   const ByteString all = PatternBytes(4 * 1024 * 1024);
