@@ -448,8 +448,8 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   record->identity = opened.info.identity;
   if (record->IsCharacterDevice()) record->buffer_size = 1;
   record->buffer_limit = !record->HasLength() || record_length > 0 ? record->buffer_size
-                         : input                                     ? kInputBufferLimit
-                                                                     : kOutputBufferLimit;
+                         : input                                   ? kInputBufferLimit
+                                                                   : kOutputBufferLimit;
   record->cut_pending = !input && record->type == host::FileType::kRegular;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
 }
@@ -569,8 +569,7 @@ std::span<std::uint8_t> ReadUpTo(std::int32_t count, FileNumber number) {
   return Take(count, number);
 }
 
-std::span<std::uint8_t> ReadChunks(std::int32_t chunk_size, std::int64_t most,
-                                   FileNumber number) {
+std::span<std::uint8_t> ReadChunks(std::int32_t chunk_size, std::int64_t most, FileNumber number) {
   OpenRecord& record = Existing(number);
   if (record.mode == FileMode::kInput && record.target == Target::kHostFile && chunk_size > 0 &&
       record.data_available && record.index < record.fill) {
@@ -578,8 +577,8 @@ std::span<std::uint8_t> ReadChunks(std::int32_t chunk_size, std::int64_t most,
     // Whole chunks before the bufferful's first 0x1A (or its end): each of them is what
     // ReadUpTo would hand out, and none of them meets the end.
     const std::size_t whole = (record.text_end - record.index) / chunk;
-    const auto count = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(whole), 0, std::max<std::int64_t>(most, 1)));
+    const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(whole), 0, std::max<std::int64_t>(most, 1)));
     if (count > 0) return HandOut(number, record, count * chunk);
   }
   return Take(chunk_size, number);
