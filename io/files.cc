@@ -335,13 +335,9 @@ bool Refill(OpenRecord& record) {
   record.host_bytes += read.count;
   record.fill = static_cast<std::size_t>(read.count);
   record.index = 0;
-  record.text_end = record.fill;
-  if (!record.IsCharacterDevice()) {
-    if (const void* end = std::memchr(record.buffer, kEndOfText, record.fill)) {
-      record.text_end =
-          static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - record.buffer);
-    }
-  }
+  record.text_end = record.IsCharacterDevice()
+                        ? record.fill
+                        : host::FindByte(record.buffer, record.fill, kEndOfText);
   if (read.count == 0) record.data_available = false;
   return read.count > 0;
 }
