@@ -327,20 +327,20 @@ def fmt_floor_name(name, fastest):
 def print_table(pairs, names, peak, checks):
     """The rows of `names` in `pairs`: the floors first, each against the fastest of them."""
     fastest = pairs.fastest_floor()
-    print(f"{'command':48} {'ratio':>6} {'min':>6} {'max':>6} {'x dd64K':>7} {'system':>7} "
+    print(f"{'command':56} {'ratio':>6} {'min':>6} {'max':>6} {'x dd64K':>7} {'system':>7} "
           f"{'faults':>7} {'peak RSS':>10}  output")
     for floor_name in pairs.floor_names:
         runs = [r for name in pairs.floors for r in pairs.floors[name][floor_name]]
         ratio = pairs.floor_median(floor_name) / pairs.floor_median(fastest)
         old = pairs.floor_median(floor_name) / pairs.floor_median(OLD_FLOOR)
-        print(f"{fmt_floor_name(floor_name, fastest):48} {ratio:6.2f} {'':>6} {'':>6} "
+        print(f"{fmt_floor_name(floor_name, fastest):56} {ratio:6.2f} {'':>6} {'':>6} "
               f"{old:7.2f} {statistics.median(r.sys for r in runs):6.3f}s "
               f"{statistics.median(r.faults for r in runs):7.0f} "
               f"{fmt_kib(peak.get(floor_name))}  median {pairs.floor_median(floor_name):.3f} s")
     for name in names:
         ratios = pairs.ratios(name, fastest)
         runs = pairs.times[name]
-        print(f"{name:48} {statistics.median(ratios):6.2f} {min(ratios):6.2f} {max(ratios):6.2f} "
+        print(f"{name:56} {statistics.median(ratios):6.2f} {min(ratios):6.2f} {max(ratios):6.2f} "
               f"{pairs.ratio(name, OLD_FLOOR):7.2f} {statistics.median(r.sys for r in runs):6.3f}s "
               f"{statistics.median(r.faults for r in runs):7.0f} {fmt_kib(peak.get(name))}  "
               f"{checks.get(name, '')}")
@@ -705,10 +705,10 @@ def windows_programs(windows_build, cp866, win1251, expected, out, pairs_count, 
     print(f"Windows programs under wine ({WINE}), the same input: median over {pairs_count} "
           "pairs of time / time of the faster plain ReadFile/WriteFile copy beside it (same "
           "toolchain, same wine)")
-    print(f"{'command':48} {'ratio':>6} {'min':>6} {'max':>6} {'system':>7} {'faults':>7}  output")
+    print(f"{'command':56} {'ratio':>6} {'min':>6} {'max':>6} {'system':>7} {'faults':>7}  output")
     for copy_name in copy_names:
         runs = [r for name in windows.floors for r in windows.floors[name][copy_name]]
-        print(f"{fmt_floor_name(copy_name, fastest):48} "
+        print(f"{fmt_floor_name(copy_name, fastest):56} "
               f"{windows.floor_median(copy_name) / windows.floor_median(fastest):6.2f} "
               f"{'':>6} {'':>6} {statistics.median(r.sys for r in runs):6.3f}s "
               f"{statistics.median(r.faults for r in runs):7.0f}  "
@@ -716,7 +716,7 @@ def windows_programs(windows_build, cp866, win1251, expected, out, pairs_count, 
     for command, _ in jobs:
         ratios = windows.ratios(command.name, fastest)
         runs = windows.times[command.name]
-        print(f"{command.name:48} {statistics.median(ratios):6.2f} {min(ratios):6.2f} "
+        print(f"{command.name:56} {statistics.median(ratios):6.2f} {min(ratios):6.2f} "
               f"{max(ratios):6.2f} {statistics.median(r.sys for r in runs):6.3f}s "
               f"{statistics.median(r.faults for r in runs):7.0f}  {checks[command.name]} "
               f"(median {statistics.median(r.wall for r in runs):.3f} s)")
