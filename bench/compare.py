@@ -16,7 +16,7 @@ peak resident memory (/usr/bin/time -v), for our two programs the time per byte 
 256 MiB, and the start-up cost: a run that prints the usage text against /bin/true. Then the
 case of an archive of many small DOS files: 2,000 files of 4 KiB, cut from the same texts,
 converted one run per file from a shell loop, against the same loop copying each file with dd
-bs=64K, and the loops of the peers that convert one file per run (iconv, uconv, tr) for
+bs=64K, and the loops of the peers that convert one file per run (iconv, tr) for
 reference. Last, when the Windows build is there (fenwold.exe, marrish.exe and
 plain_copy_windows.exe) and wine is installed, the Windows programs under wine on the same
 input against a plain ReadFile/WriteFile copy with 64 KiB and 512 KiB buffers, built by the same
@@ -597,10 +597,6 @@ def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pai
         jobs.append((Loop("iconv -c -f CP866 -t CP1251 loop", LOOP_STDOUT, folders[cp866],
                           out_folder, [tools["iconv"], "-c", "-f", "CP866", "-t", "CP1251"]),
                      cp866, None))
-    if tools["uconv"]:
-        jobs.append((Loop("uconv -c -f cp866 -t windows-1251 loop", LOOP_STDOUT, folders[cp866],
-                          out_folder, [tools["uconv"], "-c", "-f", "cp866", "-t",
-                                       "windows-1251"]), cp866, None))
     if tools["tr"]:
         jobs.append((Loop("tr (our map, cp866 -> windows-1251) loop", LOOP_STDIN, folders[cp866],
                           out_folder, [tools["tr"], *tr_sets(to_win1251)], env={"LC_ALL": "C"}),
@@ -638,7 +634,8 @@ def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pai
         ratios = [t.wall / f.wall for t, f in zip(times[loop.name], floors[loop.name])]
         print(f"{loop.name:56} {statistics.median(ratios):7.2f} {min(ratios):6.2f} "
               f"{max(ratios):6.2f}  {checks[loop.name]}")
-    print("(python3 is left out of this row: it would start an interpreter for each file)")
+    print("(python3 is left out of this row: it would start an interpreter for each file; uconv "
+          "too, whose loop took 2.3 to 3.2 times dd's and alone a sixth of the benchmark's time)")
 
 
 WINE = "/usr/lib/wine/wine64"

@@ -183,6 +183,11 @@ std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t b
 
 Status CutToEmpty(FileHandle handle) {
   const HANDLE file = HandleOf(handle);
+  // An empty file (one this run created, above all) is left alone: under wine the cut is an
+  // ftruncate(2) even of an empty file, after which ext4 writes the whole output out to the disk
+  // at its close; that was about a quarter of the samples of a 256 MiB copy (perf record).
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file, &size) && size.QuadPart == 0) return {.ok = true};
   if (!::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return Failed();
   if (!::SetEndOfFile(file)) return Failed();
   return {.ok = true};
