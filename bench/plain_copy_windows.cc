@@ -38,9 +38,16 @@ int main(int argc, char** argv) {
   const HANDLE input = ::CreateFileA(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (input == INVALID_HANDLE_VALUE) return Failed("opening the input");
-  const HANDLE output = ::CreateFileA(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  // Opened as it is, and emptied only when it holds bytes: wine makes CREATE_ALWAYS a cut even
+  // of a new file, after which ext4 writes the whole output out to the disk at its close (about
+  // a quarter of the copy's samples, perf record), which would make this floor slower than a copy
+  // has to be.
+  const HANDLE output = ::CreateFileA(argv[3], GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (output == INVALID_HANDLE_VALUE) return Failed("opening the output");
+  LARGE_INTEGER old_size{};
+  if (!::GetFileSizeEx(output, &old_size)) return Failed("GetFileSizeEx");
+  if (old_size.QuadPart > 0 && !::SetEndOfFile(output)) return Failed("SetEndOfFile");
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(input, buffer.get(), size, &got, nullptr)) return Failed("ReadFile");
