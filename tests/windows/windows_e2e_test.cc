@@ -134,14 +134,17 @@ bool WaitForKeyboard(Terminal& terminal, std::string_view text) {
   });
 }
 
+// The usage text converts nothing: status 2.
 TEST(WindowsRedirected, UsageTextsAndBanners) {
   SKIP_WITHOUT_WINDOWS_RUN();
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"only-one"}, {"one", "two", "three"}}) {
-    EXPECT_EQ(ExpectSameAsPosix({"fenwold usage", Program::kFenwold, args}).out,
-              Banner("Lintaro") + FenwoldUsage());
-    EXPECT_EQ(ExpectSameAsPosix({"marrish usage", Program::kMarrish, args}).out,
-              Banner("Sedrano") + MarrishUsage());
+    const RunResult fenwold = ExpectSameAsPosix({"fenwold usage", Program::kFenwold, args});
+    EXPECT_EQ(fenwold.out, Banner("Lintaro") + FenwoldUsage());
+    EXPECT_EQ(fenwold.status, 2);
+    const RunResult marrish = ExpectSameAsPosix({"marrish usage", Program::kMarrish, args});
+    EXPECT_EQ(marrish.out, Banner("Sedrano") + MarrishUsage());
+    EXPECT_EQ(marrish.status, 2);
   }
 }
 
@@ -208,7 +211,7 @@ TEST(WindowsRedirected, QuotesReachTheDriverAsTyped) {
   const RunResult quoted =
       RunCommand(WindowsCommand(Program::kFenwold, {"a b", "out"}), {.cwd = dir.path()});
   EXPECT_EQ(quoted.out, Banner("Lintaro") + FenwoldUsage());
-  EXPECT_EQ(quoted.status, 0);
+  EXPECT_EQ(quoted.status, 2);
   Put(dir.path(), "in", "x");
   const RunResult plain =
       RunCommand(WindowsCommand(Program::kFenwold, {"in", "out"}), {.cwd = dir.path()});
@@ -275,7 +278,23 @@ TEST(WindowsRedirected, ThePromptWithRedirectedInput) {
        std::vector<std::optional<std::string>>{std::nullopt, "", "y", "Y\r\n", "n\r\nY\r\n"}) {
     const RunResult run = ExpectSameAsPosix(
         {"keys " + (keys ? *keys : "none"), Program::kFenwold, {"in", "out"}, files, keys});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
+  }
+}
+
+// The keyboard device as the input with redirected standard input: at its end the run ends
+// there with status 2 and the new output empty; piped bytes give the first read's Error 5.
+TEST(WindowsRedirected, TheKeyboardDeviceAsTheInput) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const std::vector<std::pair<std::optional<std::string>, int>> inputs = {
+      {std::nullopt, 2}, {"", 2}, {"abc", 1}};
+  for (const auto& [keys, status] : inputs) {
+    const RunResult run = ExpectSameAsPosix({"KYBD: with keys " + (keys ? *keys : "none"),
+                                             Program::kFenwold,
+                                             {"KYBD:", "out"},
+                                             [](const fs::path&) {},
+                                             keys});
+    EXPECT_EQ(run.status, status);
   }
 }
 
@@ -350,7 +369,7 @@ TEST(WindowsScreen, TheAnswerNLeavesTheOutput) {
   Terminal terminal(dir.path(), OnThePane(Program::kFenwold, "in out"));
   ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]"));
   terminal.Keys({"n"});
-  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(terminal.WaitForExit(), 2);
   EXPECT_EQ(RowsOf(terminal.Screen())[6], "Output file exist! Replace? [Y/N] N");
   EXPECT_EQ(ReadFile(dir / "out"), "old");
 }
