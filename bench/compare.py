@@ -8,9 +8,9 @@ ends, tables drawn with box characters) and its windows-1251 counterpart (the sa
 our own table), then runs every command on it, each right after a run of each of the three
 floors, plain copies that recode nothing: cat, dd bs=64K and dd bs=512K, on the same input, so
 that each command and its floors see the same state of a shared, noisy machine. Each command's
-ratio is the median over the pairs of its time divided by the time of the floor beside it; the
-floor it is stated against is the fastest of the three (the lowest median time), and the ratio
-to dd bs=64K, the floor of earlier versions of this benchmark, is kept beside it. For each
+ratio is the median over the pairs of its time divided by the time of the floor, the fastest of
+the three in that pair (so that one floor's bad run does not move it); the ratio to dd bs=64K
+alone, the floor of earlier versions of this benchmark, is kept beside it. For each
 command it also reports the median system time and minor page faults of its runs (wait4), its
 peak resident memory (/usr/bin/time -v), for our two programs the time per byte at 1, 16 and
 256 MiB, and the start-up cost: a run that prints the usage text against /bin/true. Then the
@@ -232,8 +232,9 @@ def floor_commands(tools, src, out):
 
 class Pairs:
     """Each command's runs, each beside one run of every floor on the same input, and what
-    they say: the fastest floor, each command's ratio to it and to the old floor, and the runs
-    that look like noise rather than a result."""
+    they say. A command's ratio in a pair is its time over the fastest floor's time in that
+    pair (the floor), so that one floor's bad run does not move it; its ratio to one floor
+    (dd bs=64K, the old floor) is kept beside it."""
 
     def __init__(self, floor_names):
         self.floor_names = floor_names
@@ -249,31 +250,46 @@ class Pairs:
             runs[floor_name].append(floors[floor_name].run())
         self.times.setdefault(name, []).append(command.run())
 
+    def pair_floors(self, name):
+        """The fastest floor's time in each pair of `name`."""
+        return [min(self.floors[name][f][i].wall for f in self.floor_names)
+                for i in range(len(self.times[name]))]
+
+    def floor_runs(self, floor_name):
+        """(that floor's run, the fastest floor's time in its pair), over every pair."""
+        return [(run, fastest) for name in self.floors
+                for run, fastest in zip(self.floors[name][floor_name], self.pair_floors(name))]
+
     def floor_median(self, floor_name):
-        return statistics.median(r.wall for name in self.floors
-                                 for r in self.floors[name][floor_name])
+        return statistics.median(run.wall for run, _ in self.floor_runs(floor_name))
 
-    def fastest_floor(self):
-        return min(self.floor_names, key=self.floor_median)
+    def floor_ratio(self, floor_name):
+        """That floor's median time over the fastest floor's in the same pair."""
+        return statistics.median(run.wall / fastest for run, fastest in self.floor_runs(floor_name))
 
-    def ratios(self, name, floor_name):
-        return [t.wall / f.wall for t, f in zip(self.times[name], self.floors[name][floor_name])]
+    def fastest_count(self, floor_name):
+        return sum(run.wall == fastest for run, fastest in self.floor_runs(floor_name))
 
-    def ratio(self, name, floor_name):
+    def ratios(self, name, floor_name=None):
+        floors = (self.pair_floors(name) if floor_name is None
+                  else [r.wall for r in self.floors[name][floor_name]])
+        return [t.wall / f for t, f in zip(self.times[name], floors)]
+
+    def ratio(self, name, floor_name=None):
         return statistics.median(self.ratios(name, floor_name))
 
     def flagged(self):
-        """(command, pair, its run, its ratio, the floor's run) for every run whose ratio to the
-        fastest floor is more than twice its command's median, and every floor run more than
+        """(what, pair, its run, its ratio, the floor's time or None) for every run whose ratio
+        to the floor is more than twice its command's median, and every floor run more than
         twice that floor's median."""
-        fastest = self.fastest_floor()
         found = []
         for name, runs in self.times.items():
-            ratios = self.ratios(name, fastest)
+            ratios = self.ratios(name)
             middle = statistics.median(ratios)
+            floors = self.pair_floors(name)
             for i, ratio in enumerate(ratios):
                 if ratio > 2 * middle:
-                    found.append((name, i + 1, runs[i], ratio, self.floors[name][fastest][i]))
+                    found.append((name, i + 1, runs[i], ratio, floors[i]))
         for floor_name in self.floor_names:
             middle = self.floor_median(floor_name)
             for name in self.floors:
@@ -284,15 +300,14 @@ class Pairs:
         return found
 
     def spread(self):
-        """The fastest floor's slowest run over its fastest."""
-        fastest = self.fastest_floor()
-        walls = [r.wall for name in self.floors for r in self.floors[name][fastest]]
+        """The slowest of the pairs' floors over the fastest."""
+        walls = [w for name in self.times for w in self.pair_floors(name)]
         return max(walls) / min(walls)
 
 
 def print_flagged(pairs, label):
     for name, pair, run, ratio, floor_run in pairs.flagged():
-        beside = (f", {ratio:.2f} x the floor beside it ({floor_run.wall:.3f} s)"
+        beside = (f", {ratio:.2f} x the floor beside it ({floor_run:.3f} s)"
                   if floor_run else f", {ratio:.2f} x its median")
         print(f"  flagged ({label}): {name}, pair {pair}: {run.wall:.3f} s{beside}; system "
               f"{run.sys:.3f} s, {run.faults} minor faults")
@@ -320,28 +335,25 @@ def median_ratio(times, floors):
     return statistics.median(t.wall / f.wall for t, f in zip(times, floors))
 
 
-def fmt_floor_name(name, fastest):
-    return f"{name} (the floor)" if name == fastest else name
-
-
-def print_table(pairs, names, peak, checks):
-    """The rows of `names` in `pairs`: the floors first, each against the fastest of them."""
-    fastest = pairs.fastest_floor()
-    print(f"{'command':56} {'ratio':>6} {'min':>6} {'max':>6} {'x dd64K':>7} {'system':>7} "
+def print_table(pairs, names, peak, checks, old_floor=OLD_FLOOR, old_label="x dd64K"):
+    """The rows of `names` in `pairs`, after a row for each floor; the column `old_label` is
+    the ratio to `old_floor` alone."""
+    print(f"{'command':56} {'ratio':>6} {'min':>6} {'max':>6} {old_label:>7} {'system':>7} "
           f"{'faults':>7} {'peak RSS':>10}  output")
+    total = sum(len(runs) for runs in pairs.times.values())
     for floor_name in pairs.floor_names:
-        runs = [r for name in pairs.floors for r in pairs.floors[name][floor_name]]
-        ratio = pairs.floor_median(floor_name) / pairs.floor_median(fastest)
-        old = pairs.floor_median(floor_name) / pairs.floor_median(OLD_FLOOR)
-        print(f"{fmt_floor_name(floor_name, fastest):56} {ratio:6.2f} {'':>6} {'':>6} "
+        runs = [run for run, _ in pairs.floor_runs(floor_name)]
+        old = pairs.floor_median(floor_name) / pairs.floor_median(old_floor)
+        print(f"{floor_name + ' (floor)':56} {pairs.floor_ratio(floor_name):6.2f} {'':>6} {'':>6} "
               f"{old:7.2f} {statistics.median(r.sys for r in runs):6.3f}s "
               f"{statistics.median(r.faults for r in runs):7.0f} "
-              f"{fmt_kib(peak.get(floor_name))}  median {pairs.floor_median(floor_name):.3f} s")
+              f"{fmt_kib(peak.get(floor_name))}  median {pairs.floor_median(floor_name):.3f} s, "
+              f"fastest in {pairs.fastest_count(floor_name)} of {total} pairs")
     for name in names:
-        ratios = pairs.ratios(name, fastest)
+        ratios = pairs.ratios(name)
         runs = pairs.times[name]
         print(f"{name:56} {statistics.median(ratios):6.2f} {min(ratios):6.2f} {max(ratios):6.2f} "
-              f"{pairs.ratio(name, OLD_FLOOR):7.2f} {statistics.median(r.sys for r in runs):6.3f}s "
+              f"{pairs.ratio(name, old_floor):7.2f} {statistics.median(r.sys for r in runs):6.3f}s "
               f"{statistics.median(r.faults for r in runs):7.0f} {fmt_kib(peak.get(name))}  "
               f"{checks.get(name, '')}")
 
@@ -470,10 +482,10 @@ def main():
 
         print()
         print(f"machine: {cpu_model()}, {len(os.sched_getaffinity(0))} cores (nproc), up "
-              f"{uptime_minutes()} min; lookup kernel {kernel}; input {size // MIB} MiB; median "
-              f"over {pairs_count} pairs of time / time of the fastest floor beside it (cat, dd "
-              "bs=64K or dd bs=512K, whichever has the lowest median); x dd64K: the same against "
-              "dd bs=64K; system time and minor faults: medians of the runs")
+              f"{uptime_minutes()} min; lookup kernel {kernel}; input {size // MIB} MiB; ratio: "
+              f"median over {pairs_count} pairs of time / time of the fastest of the three floors "
+              "(cat, dd bs=64K, dd bs=512K) run just before it on the same input; x dd64K: the "
+              "same against dd bs=64K alone; system time and minor faults: medians of the runs")
         print_table(big, [command.name for command, _ in jobs], peak, checks)
         print_flagged(big, f"{size // MIB} MiB")
 
@@ -486,8 +498,7 @@ def main():
             for name, path in programs.items():
                 src = cp866 if name == "fenwold" else win1251
                 per_byte = {size: statistics.median(r.wall for r in big.times[name]) / size}
-                to_floor = {size: (big.ratio(name, big.fastest_floor()), big.fastest_floor(),
-                                   big.ratio(name, OLD_FLOOR))}
+                to_floor = {size: (big.ratio(name), big.ratio(name, OLD_FLOOR))}
                 for s in sizes:
                     part = os.path.join(work, f"part-{s // MIB}")
                     prefix_file(src, part, s)
@@ -498,14 +509,12 @@ def main():
                     for round_number in range(pairs_count):
                         at_size.time(name, command, floors, round_number)
                     per_byte[s] = statistics.median(r.wall for r in at_size.times[name]) / s
-                    fastest = at_size.fastest_floor()
-                    to_floor[s] = (at_size.ratio(name, fastest), fastest,
-                                   at_size.ratio(name, OLD_FLOOR))
+                    to_floor[s] = (at_size.ratio(name), at_size.ratio(name, OLD_FLOOR))
                     sized.append((f"{name}, {s // MIB} MiB", at_size))
                     os.remove(part)
                 cells = "  ".join(
-                    f"{s // MIB} MiB {per_byte[s] * 1e9:.3f} ns/B ({to_floor[s][0]:.2f} x "
-                    f"{to_floor[s][1]}, {to_floor[s][2]:.2f} x dd64K)"
+                    f"{s // MIB} MiB {per_byte[s] * 1e9:.3f} ns/B ({to_floor[s][0]:.2f} x the "
+                    f"floor, {to_floor[s][1]:.2f} x dd64K)"
                     for s in sorted(per_byte))
                 growth = (f"  {size // MIB} MiB / 16 MiB: {per_byte[size] / per_byte[16 * MIB]:.2f}"
                           if 16 * MIB in per_byte else "")
@@ -698,25 +707,14 @@ def windows_programs(windows_build, cp866, win1251, expected, out, pairs_count, 
         subprocess.run([WINESERVER, "-k"], **quiet)
         shutil.rmtree(prefix, ignore_errors=True)
 
-    fastest = windows.fastest_floor()
     print(f"Windows programs under wine ({WINE}), the same input: median over {pairs_count} "
-          "pairs of time / time of the faster plain ReadFile/WriteFile copy beside it (same "
-          "toolchain, same wine)")
-    print(f"{'command':56} {'ratio':>6} {'min':>6} {'max':>6} {'system':>7} {'faults':>7}  output")
-    for copy_name in copy_names:
-        runs = [r for name in windows.floors for r in windows.floors[name][copy_name]]
-        print(f"{fmt_floor_name(copy_name, fastest):56} "
-              f"{windows.floor_median(copy_name) / windows.floor_median(fastest):6.2f} "
-              f"{'':>6} {'':>6} {statistics.median(r.sys for r in runs):6.3f}s "
-              f"{statistics.median(r.faults for r in runs):7.0f}  "
-              f"median {windows.floor_median(copy_name):.3f} s")
+          "pairs of time / time of the faster plain ReadFile/WriteFile copy run just before it "
+          "(same toolchain, same wine); x 64K: against the 64 KiB copy alone")
     for command, _ in jobs:
-        ratios = windows.ratios(command.name, fastest)
-        runs = windows.times[command.name]
-        print(f"{command.name:56} {statistics.median(ratios):6.2f} {min(ratios):6.2f} "
-              f"{max(ratios):6.2f} {statistics.median(r.sys for r in runs):6.3f}s "
-              f"{statistics.median(r.faults for r in runs):7.0f}  {checks[command.name]} "
-              f"(median {statistics.median(r.wall for r in runs):.3f} s)")
+        median = statistics.median(r.wall for r in windows.times[command.name])
+        checks[command.name] += f" (median {median:.3f} s)"
+    print_table(windows, [command.name for command, _ in jobs], {}, checks,
+                old_floor=copy_names[0], old_label="x 64K")
     print_flagged(windows, "Windows")
     return windows
 
