@@ -107,6 +107,10 @@ struct OpenRecord final {
   // Bytes read from the host (input) or written to it (output).
   std::int64_t host_bytes = 0;
 
+  // The run's own terminal (host::FileInfo::console): what is printed to it reaches the screen
+  // around the console.
+  bool console = false;
+
   // Input: cleared for good when a read meets the end (the physical end or a 0x1A).
   bool data_available = true;
   // Output disk file: the file is still to be cut at its first write-out.
@@ -442,6 +446,7 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   record->handle = opened.handle;
   record->type = opened.info.type;
   record->identity = opened.info.identity;
+  record->console = opened.info.console;
   if (record->IsCharacterDevice()) record->buffer_size = 1;
   record->buffer_limit = !record->HasLength() || record_length > 0 ? record->buffer_size
                          : input                                   ? kInputBufferLimit
@@ -605,6 +610,7 @@ void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
   if (record.target == Target::kConsole) return WriteConsoleBytes(ByteString(text));
 
   if (record.IsCharacterDevice()) {
+    if (record.console) ScreenWrittenAround();
     // Nothing waits: the print reaches the device whole by its end, without its 0x1A bytes.
     // The runs between them are written straight from the text; a write per byte made a copy
     // of 256 MiB to /dev/null take 72 s instead of 0.2 s.

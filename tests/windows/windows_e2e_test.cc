@@ -361,6 +361,30 @@ TEST(WindowsScreen, CtrlCDoesNotEndTheRun) {
   EXPECT_EQ(ReadFile(dir / "out"), "\xC0");
 }
 
+// Keys waiting in the console's input before the question are thrown away, however many:
+// the y put there before the program started (by a program run first in the same console)
+// never answers, and the n typed on the terminal after the question does.
+TEST(WindowsScreen, KeysTypedBeforeTheQuestionAreThrownAway) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  for (const std::string ahead : {"y", "yYy"}) {
+    SCOPED_TRACE(ahead);
+    TempDir dir;
+    Put(dir.path(), "in", "new");
+    Put(dir.path(), "out", "old");
+    Terminal terminal(dir.path(), "clear; exec " + ShellQuote(kWine) + " " +
+                                      ShellQuote(WINDOWS_TYPE_AHEAD_PATH) + " " + ahead + " " +
+                                      ShellQuote(kWindowsFenwold) + " in out");
+    ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]")) << terminal.Screen();
+    RunCommand({"sleep", "0.3"});
+    EXPECT_EQ(RowsOf(terminal.Screen())[6], "Output file exist! Replace? [Y/N]");
+    EXPECT_EQ(ReadFile(dir / "out"), "old");
+    terminal.Keys({"n"});
+    EXPECT_EQ(terminal.WaitForExit(), 2);  // nothing converted
+    EXPECT_EQ(RowsOf(terminal.Screen())[6], "Output file exist! Replace? [Y/N] N");
+    EXPECT_EQ(ReadFile(dir / "out"), "old");
+  }
+}
+
 TEST(WindowsScreen, TheAnswerNLeavesTheOutput) {
   SKIP_WITHOUT_WINDOWS_RUN();
   TempDir dir;
