@@ -1,6 +1,7 @@
 #include "common/driver.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -47,6 +48,15 @@ io::ByteString AwaitAnswer() {
   }
 }
 
+// The replace prompt and its answer. True when the answer is Y.
+bool AskToReplace() {
+  io::WriteText(Text("Output file exist! Replace? [Y/N] "));
+  const io::ByteString answer = AwaitAnswer();
+  io::WriteLine(answer);
+  io::WriteLine({});
+  return answer == Text("Y");
+}
+
 // The first failure's two lines: the step that failed and the report line of its code.
 void ReportFailure(std::string_view step_line) {
   io::WriteLine(Text(step_line));
@@ -78,9 +88,16 @@ bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber 
     // A read that meets the end (a 0x1A inside the chunk, or the short last chunk of an input
     // with no length) gives the bytes before it; the next end test then ends the copy.
     // The chunk is handed out where it lies in the input's buffer, recoded there and printed
-    // from there.
+    // from there. Where more whole chunks of this size lie ready in the buffer, before its next
+    // 0x1A and within the bytes left, they come in the same turn: each would have gone round
+    // this loop with the same outcome (the end test false, the chunk size kept, nothing that
+    // can fail before its print), and the output gets the same bytes in the same order. One
+    // turn per bufferful instead of one per 1 KiB takes nearly all of the driver's own work out
+    // of a long copy (bench/measurements-2026-12-21.md).
+    const std::int64_t most =
+        bytes_left > 0 ? bytes_left / chunk_size : std::numeric_limits<std::int64_t>::max();
     std::span<std::uint8_t> buffer;
-    step([&] { buffer = io::ReadUpTo(chunk_size, input); });
+    step([&] { buffer = io::ReadChunks(chunk_size, most, input); });
     if (io::CurrentErrorCode() != 0) {
       ReportFailure("Can't read from input file!");
       return true;
@@ -114,13 +131,10 @@ io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name
   io::WriteLine(EchoLine("OutFile: ", output_name));
   io::WriteLine({});
 
-  if (FileExists(output_name)) {
-    io::WriteText(Text("Output file exist! Replace? [Y/N] "));
-    const io::ByteString answer = AwaitAnswer();
-    io::WriteLine(answer);
-    io::WriteLine({});
-    if (answer == Text("N")) return io::kStatusNotConverted;
-  }
+  // The question goes by the name as it is now; the open of the output holds to the answer
+  // whatever the name leads to by then.
+  const bool replace = FileExists(output_name);
+  if (replace && !AskToReplace()) return io::kStatusNotConverted;
 
   io::ContinueOnError step;
   io::FileNumber input = 0;
@@ -132,9 +146,23 @@ io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name
     ReportFailure("Can't open input file!");
   } else {
     output = io::FreeFileNumber();
-    step([&] {
-      io::OpenFile(output_name, output, io::kDefaultRecordLength, io::FileMode::kOutput);
-    });
+    // Without the question only a new file is made. A file that has appeared under the name
+    // since gets the question now: nothing has been written since the echo lines, so it reads
+    // as it would have before the input was opened.
+    bool opened = false;
+    if (!replace) {
+      step([&] { opened = io::OpenNewFile(output_name, output, io::kDefaultRecordLength); });
+    }
+    if (!opened && io::CurrentErrorCode() == 0) {
+      if (!replace && !AskToReplace()) {
+        step([&] { io::CloseFile(input); });
+        return io::kStatusNotConverted;
+      }
+      // After Y: the file there is opened, or made again if it has gone meanwhile.
+      step([&] {
+        io::OpenFile(output_name, output, io::kDefaultRecordLength, io::FileMode::kOutput);
+      });
+    }
     if (io::CurrentErrorCode() != 0) {
       ReportFailure("Can't open output file!");
     } else if (!CopyChunks(step, input, output, recode)) {

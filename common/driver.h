@@ -10,7 +10,8 @@
 
 namespace common {
 
-// Recodes one chunk in place in the program's direction; nothing else.
+// Recodes in place, in the program's direction, the bytes of one chunk or of several chunks
+// read in one turn; nothing else.
 using Recoder = void (*)(std::span<std::uint8_t> chunk);
 
 // What makes a program fenwold or marrish.

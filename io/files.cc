@@ -26,15 +26,21 @@ constexpr FileNumber kHighestFileNumber = 255;
 // on disk.
 constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
-// The buffer of a file on disk grows to this size once kGrowAfter bytes have gone through it
-// (read in, or written out, in full bufferfuls). A long copy then reads and writes 512 KiB at a
-// time, which costs the host's page cache less time per byte than 64 KiB. A short file keeps
-// the 64 KiB buffer: the pages of a new buffer are each a fault when first touched, which a
-// short copy does not win back. An output's start reaches the disk as soon as before. A
-// copy's output takes its bytes where they lie in the input's buffer and leaves its own buffer
-// untouched, which keeps the copy's peak resident memory low; larger buffers raise it. The
-// figures behind these sizes: bench/measurements-2026-12-21.md.
-constexpr std::size_t kDiskBufferLimit = 512 * 1024;
+// The buffer of a file on disk grows once kGrowAfter bytes have gone through it (read in, or
+// written out, in full bufferfuls): an input's to 512 KiB, an output's to 128 KiB. A long copy
+// then reads 512 KiB at a time, which takes the host's page cache fewer calls per byte, and
+// writes 128 KiB at a time. A file up to 1 MiB keeps the 64 KiB buffer: the pages of a new
+// buffer are each a fault when first touched, which a short copy does not win back.
+// Writes stay at 128 KiB because the size of a write sets the size of the page-cache blocks the
+// kernel takes for it (a 512 KiB write takes blocks of 512 KiB), and large free blocks are what
+// a virtual machine's memory gives back to its host when they have lain free a few seconds; the
+// first touch of such memory costs the host's fault for every page, which makes large writes
+// into a new file soon after another was removed several times slower. A copy's output takes
+// its bytes where they lie in the input's buffer and leaves its own buffer untouched, which
+// keeps the copy's peak resident memory low. The figures behind these sizes:
+// bench/measurements-2026-12-21.md.
+constexpr std::size_t kInputBufferLimit = 512 * 1024;
+constexpr std::size_t kOutputBufferLimit = 128 * 1024;
 constexpr std::int64_t kGrowAfter = 1024 * 1024;
 
 // The unit of the host's page cache; a buffer starts at the beginning of one.
@@ -169,6 +175,15 @@ Target TargetOf(const ByteString& name) {
   return Target::kHostFile;
 }
 
+// Whether two files of the host that are not character devices are one: of one type, the same
+// file on the same volume, or the same file index where a volume is not known.
+bool SameFile(host::FileType type, const host::FileIdentity& identity,
+              const host::FileInfo& other) {
+  if (type != other.type || identity.file != other.identity.file) return false;
+  return identity.volume == other.identity.volume || !identity.volume_known ||
+         !other.identity.volume_known;
+}
+
 // The same-file rule: an input may share its file with other inputs only, an output with
 // nothing. Character devices are not files in this sense. The console's standard output is a
 // file open for output too: console text written into the file that the run reads or writes
@@ -176,13 +191,13 @@ Target TargetOf(const ByteString& name) {
 bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
   if (info.type == host::FileType::kCharacterDevice) return false;
   const host::OpenResult console_output = host::ProbeStandardOutput();
-  if (console_output.ok && console_output.info.type != host::FileType::kCharacterDevice &&
-      console_output.info.identity == info.identity) {
+  if (console_output.ok &&
+      SameFile(console_output.info.type, console_output.info.identity, info)) {
     return true;
   }
   for (const std::unique_ptr<OpenRecord>& record : open_files) {
     if (record == nullptr || record->target != Target::kHostFile) continue;
-    if (record->IsCharacterDevice() || record->identity != info.identity) continue;
+    if (!SameFile(record->type, record->identity, info)) continue;
     if (mode == FileMode::kOutput || record->mode == FileMode::kOutput) return true;
   }
   return false;
@@ -283,30 +298,36 @@ void WriteOutOrFail(FileNumber number, OpenRecord& record) {
 }
 
 // Prints `text` to the buffered output under `number` without a copy when it is what ReadUpTo
-// last handed out where it lies, and follows the output's lent bytes there (or it has none):
-// it stays in the input's buffer, and is written out from there as soon as the lent bytes
-// make a bufferful, before that input reads again. False, with nothing printed, for any other
-// text. The copy's chunks go this way: their bytes pass from the host's read to its write
-// without being copied, and the output's own buffer is never touched.
+// or ReadChunks last handed out where it lies, and follows the output's lent bytes there (or it
+// has none): it stays in the input's buffer, and is written out from there as soon as the lent
+// bytes make a bufferful, before that input reads again; what runs past that bufferful is lent
+// in turn. False, with nothing printed, for any other text. The copy's chunks go this way: their
+// bytes pass from the host's read to its write without being copied, and the output's own
+// buffer is never touched.
 bool Lend(FileNumber number, OpenRecord& record, std::span<const std::uint8_t> text) {
   if (record.index != 0 || handed_out.input == nullptr) return false;
   if (text.data() != handed_out.bytes.data() || text.size() != handed_out.bytes.size()) {
     return false;
   }
-  OpenRecord& input = Existing(handed_out.number);
+  const FileNumber lender = handed_out.number;
+  OpenRecord& input = Existing(lender);
   if (input.borrower != 0 && input.borrower != number) return false;
   if (!record.lent.empty() && text.data() != record.lent.data() + record.lent.size()) {
     return false;
   }
-  if (record.lent.size() + text.size() > record.buffer_size) return false;
-  record.lent = {record.lent.empty() ? text.data() : record.lent.data(),
-                 record.lent.size() + text.size()};
-  record.lender = handed_out.number;
-  input.borrower = number;
   handed_out = {};
-  if (record.lent.size() == record.buffer_size) {
-    WriteOutOrFail(number, record);
-    Grow(record);
+  std::span<const std::uint8_t> rest = text;
+  while (!rest.empty()) {
+    const std::size_t size = std::min(rest.size(), record.buffer_size - record.lent.size());
+    record.lent = {record.lent.empty() ? rest.data() : record.lent.data(),
+                   record.lent.size() + size};
+    record.lender = lender;
+    input.borrower = number;
+    rest = rest.subspan(size);
+    if (record.lent.size() == record.buffer_size) {
+      WriteOutOrFail(number, record);
+      Grow(record);
+    }
   }
   return true;
 }
@@ -320,13 +341,9 @@ bool Refill(OpenRecord& record) {
   record.host_bytes += read.count;
   record.fill = static_cast<std::size_t>(read.count);
   record.index = 0;
-  record.text_end = record.fill;
-  if (!record.IsCharacterDevice()) {
-    if (const void* end = std::memchr(record.buffer, kEndOfText, record.fill)) {
-      record.text_end =
-          static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - record.buffer);
-    }
-  }
+  record.text_end = record.IsCharacterDevice()
+                        ? record.fill
+                        : host::FindByte(record.buffer, record.fill, kEndOfText);
   if (read.count == 0) record.data_available = false;
   return read.count > 0;
 }
@@ -348,6 +365,14 @@ void GatherFromHost(OpenRecord& record, std::size_t count, ByteString& into) {
   }
 }
 
+// Hands out `size` bytes of an input's buffer from its index on, where they lie.
+std::span<std::uint8_t> HandOut(FileNumber number, OpenRecord& record, std::size_t size) {
+  const std::span<std::uint8_t> bytes{record.buffer + record.index, size};
+  record.index += size;
+  handed_out = {.input = &record, .number = number, .bytes = bytes};
+  return bytes;
+}
+
 // Up to `count` bytes of the host input under `number`, fewer when its end comes first: in the
 // buffer when the bufferful holds them all or ends the input with a 0x1A, otherwise gathered.
 std::span<std::uint8_t> TakeFromHost(FileNumber number, OpenRecord& record, std::size_t count) {
@@ -358,10 +383,7 @@ std::span<std::uint8_t> TakeFromHost(FileNumber number, OpenRecord& record, std:
     const std::size_t size = std::min(count, before_end);
     // A 0x1A inside the span stays unread, and the input has ended.
     if (size < count) record.data_available = false;
-    const std::span<std::uint8_t> bytes{record.buffer + record.index, size};
-    record.index += size;
-    handed_out = {.input = &record, .number = number, .bytes = bytes};
-    return bytes;
+    return HandOut(number, record, size);
   }
   record.gathered.Clear();
   GatherFromHost(record, count, record.gathered);
@@ -395,12 +417,19 @@ std::span<std::uint8_t> Take(std::int32_t count, FileNumber number) {
   return record.gathered.bytes();
 }
 
-// Opens a name of the host's under `number`, whose checks have passed.
-void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record_length,
-                  FileMode mode) {
-  // The rule holds before anything is opened, so that a clashing file is never touched.
-  const host::OpenResult existing = host::Probe(name);
-  if (existing.ok && ClashesWithOpenFile(existing.info, mode)) Fail(kFileAlreadyOpen);
+// Opens a name of the host's under `number`, whose checks have passed. False, with nothing
+// opened and no failure, when `creation` only creates and the name is taken.
+bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record_length,
+                  FileMode mode, host::Creation creation) {
+  const bool input = mode == FileMode::kInput;
+  if (!input && creation == host::Creation::kOpenOrCreate) {
+    // An output whose name leads to a file open already is refused without being opened, so
+    // that a file the run may read but not write is still "already open". This only refuses:
+    // what the open below gets is checked again, since the name may lead elsewhere by then.
+    // (An open that only creates opens no file that is there.)
+    const host::OpenResult named = host::Probe(name);
+    if (named.ok && ClashesWithOpenFile(named.info, mode)) Fail(kFileAlreadyOpen);
+  }
 
   // The record and its buffer are made before the host opens the file, so that no memory (7)
   // leaves no new, empty output behind. The type is known only once the file is open: a
@@ -410,8 +439,9 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
       record_length > 0 ? static_cast<std::size_t>(record_length) : kDefaultBufferSize;
   if (!Allocate(*record, buffer_size)) Fail(kOutOfMemory);
 
-  const bool input = mode == FileMode::kInput;
-  const host::OpenResult opened = input ? host::OpenForInput(name) : host::OpenForOutput(name);
+  const host::OpenResult opened =
+      input ? host::OpenForInput(name) : host::OpenForOutput(name, creation);
+  if (!opened.ok && opened.failure == host::HostFailure::kExists) return false;
   if (!opened.ok) {
     Fail(input ? InputOpenErrorCode(opened.failure) : OutputOpenErrorCode(opened.failure));
   }
@@ -422,16 +452,24 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
     host::Close(opened.handle);
     Fail(kBadFileMode);
   }
+  // The rule holds on the file that was opened, whatever its name leads to by now, and before
+  // one byte of it is read, written or cut: the open itself changes nothing.
+  if (ClashesWithOpenFile(opened.info, mode)) {
+    host::Close(opened.handle);
+    Fail(kFileAlreadyOpen);
+  }
   record->mode = mode;
   record->handle = opened.handle;
   record->type = opened.info.type;
   record->identity = opened.info.identity;
   record->console = opened.info.console;
   if (record->IsCharacterDevice()) record->buffer_size = 1;
-  record->buffer_limit =
-      record->HasLength() && record_length <= 0 ? kDiskBufferLimit : record->buffer_size;
+  record->buffer_limit = !record->HasLength() || record_length > 0 ? record->buffer_size
+                         : input                                   ? kInputBufferLimit
+                                                                   : kOutputBufferLimit;
   record->cut_pending = !input && record->type == host::FileType::kRegular;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
+  return true;
 }
 
 void OpenDevice(Target target, FileNumber number, FileMode mode) {
@@ -439,6 +477,31 @@ void OpenDevice(Target target, FileNumber number, FileMode mode) {
   record->mode = mode;
   record->target = target;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
+}
+
+// OpenFile, and OpenNewFile when `creation` only creates: false when that found the name taken.
+bool Open(const ByteString& name, FileNumber number, std::int16_t record_length, FileMode mode,
+          host::Creation creation) {
+  if (number < 0 || number > kHighestFileNumber) Fail(kBadFileNameOrNumber);
+  const Target target = TargetOf(name);
+  if (number == 0) Fail(kBadFileNameOrNumber);
+  if (Find(number) != nullptr) Fail(kFileAlreadyOpen);
+  if (record_length != kDefaultRecordLength && record_length <= 0) Fail(kIllegalFunctionCall);
+  switch (target) {
+    case Target::kHostFile:
+      return OpenHostFile(name, number, record_length, mode, creation);
+    case Target::kKeyboard:
+      if (mode != FileMode::kInput) Fail(kBadFileMode);
+      break;
+    case Target::kScreen:
+    case Target::kConsole:
+      if (mode != FileMode::kOutput) Fail(kBadFileMode);
+      break;
+    case Target::kRemovedDevice:
+      Fail(kFeatureRemoved);
+  }
+  OpenDevice(target, number, mode);
+  return true;
 }
 
 // Closes the file under `number`, if any: the number is free afterwards whatever happens.
@@ -469,26 +532,11 @@ FileNumber FreeFileNumber() {
 
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length,
               FileMode mode) {
-  if (number < 0 || number > kHighestFileNumber) Fail(kBadFileNameOrNumber);
-  const Target target = TargetOf(name);
-  if (number == 0) Fail(kBadFileNameOrNumber);
-  if (Find(number) != nullptr) Fail(kFileAlreadyOpen);
-  if (record_length != kDefaultRecordLength && record_length <= 0) Fail(kIllegalFunctionCall);
-  switch (target) {
-    case Target::kHostFile:
-      OpenHostFile(name, number, record_length, mode);
-      return;
-    case Target::kKeyboard:
-      if (mode != FileMode::kInput) Fail(kBadFileMode);
-      break;
-    case Target::kScreen:
-    case Target::kConsole:
-      if (mode != FileMode::kOutput) Fail(kBadFileMode);
-      break;
-    case Target::kRemovedDevice:
-      Fail(kFeatureRemoved);
-  }
-  OpenDevice(target, number, mode);
+  Open(name, number, record_length, mode, host::Creation::kOpenOrCreate);
+}
+
+bool OpenNewFile(const ByteString& name, FileNumber number, std::int16_t record_length) {
+  return Open(name, number, record_length, FileMode::kOutput, host::Creation::kCreateOnly);
 }
 
 std::int64_t FileLength(FileNumber number) {
@@ -500,6 +548,9 @@ std::int64_t FileLength(FileNumber number) {
   if (!record.HasLength()) return kUnknownLength;
   if (record.mode == FileMode::kOutput) WriteOutOrFail(number, record);
   const host::CountResult length = host::Length(record.handle);
+  // A file that cannot be positioned at its end (most of the kernel's files under /proc) is
+  // read to its end like a pipe.
+  if (!length.ok && record.mode == FileMode::kInput) return kUnknownLength;
   if (!length.ok) Fail(kBadRecordNumber);
   if (record.mode == FileMode::kInput) {
     // Some files of the system report fewer bytes than they hold (0, say), which would leave
@@ -547,6 +598,21 @@ void ReadBytes(std::int32_t count, FileNumber number, ByteString& into) {
 
 std::span<std::uint8_t> ReadUpTo(std::int32_t count, FileNumber number) {
   return Take(count, number);
+}
+
+std::span<std::uint8_t> ReadChunks(std::int32_t chunk_size, std::int64_t most, FileNumber number) {
+  OpenRecord& record = Existing(number);
+  if (record.mode == FileMode::kInput && record.target == Target::kHostFile && chunk_size > 0 &&
+      record.data_available && record.index < record.fill) {
+    const auto chunk = static_cast<std::size_t>(chunk_size);
+    // Whole chunks before the bufferful's first 0x1A (or its end): each of them is what
+    // ReadUpTo would hand out, and none of them meets the end.
+    const std::size_t whole = (record.text_end - record.index) / chunk;
+    const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(whole), 0, std::max<std::int64_t>(most, 1)));
+    if (count > 0) return HandOut(number, record, count * chunk);
+  }
+  return Take(chunk_size, number);
 }
 
 void ProbeFile(const ByteString& name) {
