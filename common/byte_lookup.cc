@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -22,7 +22,7 @@ void LookupPlain(ByteMap map, std::span<std::uint8_t> bytes) {
   for (std::uint8_t& byte : bytes) byte = map[byte];
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 
 // The 16-byte shuffle (pshufb) looks a byte up in a row of 16 entries by the index's low four
 // bits, and gives 0 where the index has its top bit set. A 256-entry map is 16 such rows, and
@@ -51,7 +51,9 @@ struct ShuffledRows {
   int end = 0;
 };
 
-ShuffledRows ShuffleRows(ByteMap map) {
+// SSE2 is what a 64-bit processor always has; a 32-bit build asks for it here, and only the
+// kernels below, which need more, call this.
+__attribute__((target("sse2"))) ShuffledRows ShuffleRows(ByteMap map) {
   const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m128i delta[16];
   for (int r = 0; r < 16; ++r) {
@@ -195,9 +197,9 @@ void LookupNeon(ByteMap map, std::span<std::uint8_t> bytes) {
   LookupPlain(map, bytes.subspan(i));
 }
 
-#endif  // defined(__x86_64__), defined(__aarch64__)
+#endif  // x86, defined(__aarch64__)
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // What the kernels need of the processor and of its operating system, which must save the
 // vector registers they use. Asked at the first lookup, with three cpuid instructions and one
 // xgetbv: in a virtual machine each cpuid traps to the hypervisor (about 5 us here), and the
@@ -239,7 +241,7 @@ const X86Features& Features() {
 
 constexpr LookupKernel kKernels[] = {
     {"plain", [] { return true; }, LookupPlain},
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     {"ssse3", [] { return Features().ssse3; }, LookupSsse3},
     {"avx2", [] { return Features().avx2; }, LookupAvx2},
     {"avx512vbmi", [] { return Features().avx512vbmi; }, LookupAvx512Vbmi},

@@ -3,8 +3,10 @@
 // and compared byte for byte (console output, exit status, the files left behind), and on a
 // tmux pane, where wine's console draws on a real terminal.
 //
-// The runs need a Windows build (WINDOWS_BUILD_DIR) and a wine prefix set up for tests
-// (.ci/windows-leg makes both); without them every test is skipped and says why.
+// One test program per architecture (WINDOWS_ARCHITECTURE), each run with the wine of its
+// architecture (WINE_LOADER). The runs need a Windows build (WINDOWS_BUILD_DIR) and a wine
+// prefix set up for tests (.ci/windows-leg makes both); without them every test is skipped and
+// says why.
 
 #include <gtest/gtest.h>
 
@@ -25,20 +27,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kWine = "/usr/lib/wine/wine64";
+const std::string kWine = WINE_LOADER;
 const std::string kWindowsFenwold = WINDOWS_FENWOLD_PATH;
 const std::string kWindowsMarrish = WINDOWS_MARRISH_PATH;
 
 // Why the Windows programs cannot be run here, or nothing when they can.
 std::optional<std::string> WhyNoWindowsRun() {
   if (std::string(WINDOWS_BUILD_DIR).empty()) {
-    return "no Windows build: configure with -DWINDOWS_BUILD_DIR=<build-windows> "
+    return "no " WINDOWS_ARCHITECTURE " Windows build: configure with "
+           "-DWINDOWS_BUILD_DIR=<build-windows> and -DWINDOWS32_BUILD_DIR=<build-windows32> "
            "(.ci/windows-leg does)";
   }
   for (const std::string& path : {kWindowsFenwold, kWindowsMarrish}) {
     if (!fs::exists(path)) return path + " is not built";
   }
-  if (!fs::exists(kWine)) return kWine + " is missing (Debian package wine64)";
+  if (!fs::exists(kWine)) return kWine + " is missing (Debian: wine64, or wine32:i386)";
   if (std::getenv("WINEPREFIX") == nullptr) {
     return "WINEPREFIX is not set: run through .ci/windows-leg, which makes a fresh prefix";
   }
