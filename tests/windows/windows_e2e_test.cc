@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -34,7 +37,8 @@ const std::string kWindowsMarrish = WINDOWS_MARRISH_PATH;
 // Why the Windows programs cannot be run here, or nothing when they can.
 std::optional<std::string> WhyNoWindowsRun() {
   if (std::string(WINDOWS_BUILD_DIR).empty()) {
-    return "no " WINDOWS_ARCHITECTURE " Windows build: configure with "
+    return "no " WINDOWS_ARCHITECTURE
+           " Windows build: configure with "
            "-DWINDOWS_BUILD_DIR=<build-windows> and -DWINDOWS32_BUILD_DIR=<build-windows32> "
            "(.ci/windows-leg does)";
   }
@@ -56,8 +60,7 @@ std::optional<std::string> WhyNoWindowsRun() {
 enum class Program { kFenwold, kMarrish };
 
 std::vector<std::string> PosixCommand(Program program, const std::vector<std::string>& args) {
-  std::vector<std::string> command = {program == Program::kFenwold ? FenwoldPath()
-                                                                   : MarrishPath()};
+  std::vector<std::string> command = {program == Program::kFenwold ? FenwoldPath() : MarrishPath()};
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }
@@ -122,8 +125,7 @@ std::string SampleReference() { return ReadFile(SAMPLE_REFERENCE_PATH); }
 // console takes the screen to be empty when it starts.
 std::string OnThePane(Program program, const std::string& args) {
   return "clear; exec " + ShellQuote(kWine) + " " +
-         ShellQuote(program == Program::kFenwold ? kWindowsFenwold : kWindowsMarrish) + " " +
-         args;
+         ShellQuote(program == Program::kFenwold ? kWindowsFenwold : kWindowsMarrish) + " " + args;
 }
 
 // Waits until the program on `terminal` shows `text` and wine's console reads the keyboard: it
@@ -139,8 +141,8 @@ bool WaitForKeyboard(Terminal& terminal, std::string_view text) {
 
 TEST(WindowsRedirected, UsageTextsAndBanners) {
   SKIP_WITHOUT_WINDOWS_RUN();
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"only-one"}, {"one", "two", "three"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"only-one"}, {"one", "two", "three"}}) {
     EXPECT_EQ(ExpectSameAsPosix({"fenwold usage", Program::kFenwold, args}).out,
               Banner("Lintaro") + FenwoldUsage());
     EXPECT_EQ(ExpectSameAsPosix({"marrish usage", Program::kMarrish, args}).out,
@@ -153,8 +155,9 @@ TEST(WindowsRedirected, ConversionsBothWaysAreByteExact) {
   const std::string sample = Sample();
   const std::string every_byte = SampleBytes(70000);  // crosses the chunk and the buffer
   const RunResult run = ExpectSameAsPosix(
-      {"the sample", Program::kFenwold, {"report.866", "report.txt"},
-       [&](const fs::path& dir) { Put(dir, "report.866", sample); }});
+      {"the sample", Program::kFenwold, {"report.866", "report.txt"}, [&](const fs::path& dir) {
+         Put(dir, "report.866", sample);
+       }});
   EXPECT_EQ(run.status, 0);
   TempDir dir;
   Put(dir.path(), "report.866", sample);
@@ -167,23 +170,26 @@ TEST(WindowsRedirected, ConversionsBothWaysAreByteExact) {
   ASSERT_LT(text.size(), sample.size());
   EXPECT_EQ(ReadFile(dir / "report.txt"), ToWin1251(text));
   EXPECT_EQ(ReadFile(dir / "report.txt"), SampleReference());
-  ASSERT_EQ(RunCommand(WindowsCommand(Program::kMarrish, {"report.txt", "back.866"}),
-                       {.cwd = dir.path()})
-                .status,
-            0);
+  ASSERT_EQ(
+      RunCommand(WindowsCommand(Program::kMarrish, {"report.txt", "back.866"}), {.cwd = dir.path()})
+          .status,
+      0);
   EXPECT_EQ(ReadFile(dir / "back.866"), ToCp866(ToWin1251(text)));
 
   for (const Program program : {Program::kFenwold, Program::kMarrish}) {
-    ExpectSameAsPosix({"every byte value", program, {"in", "out"},
-                       [&](const fs::path& d) { Put(d, "in", every_byte); }});
-    ExpectSameAsPosix({"empty", program, {"in", "out"}, [&](const fs::path& d) { Put(d, "in", ""); }});
+    ExpectSameAsPosix({"every byte value", program, {"in", "out"}, [&](const fs::path& d) {
+                         Put(d, "in", every_byte);
+                       }});
+    ExpectSameAsPosix(
+        {"empty", program, {"in", "out"}, [&](const fs::path& d) { Put(d, "in", ""); }});
   }
 }
 
 TEST(WindowsRedirected, TheFirstEndOfTextByteEndsTheInput) {
   SKIP_WITHOUT_WINDOWS_RUN();
-  ExpectSameAsPosix({"0x1A", Program::kFenwold, {"in", "out"},
-                     [](const fs::path& d) { Put(d, "in", "\x80\x81\r\n\x1a\x82 after"); }});
+  ExpectSameAsPosix({"0x1A", Program::kFenwold, {"in", "out"}, [](const fs::path& d) {
+                       Put(d, "in", "\x80\x81\r\n\x1a\x82 after");
+                     }});
   TempDir dir;
   Put(dir.path(), "in", "\x80\x81\r\n\x1a\x82 after");
   RunCommand(WindowsCommand(Program::kFenwold, {"in", "out"}), {.cwd = dir.path()});
@@ -196,8 +202,9 @@ TEST(WindowsRedirected, EchoLinesShowNamesInCp866) {
   const std::string input = "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt";
   const std::string output = "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3-\xE2\x82\xAC.txt";
   const RunResult run = ExpectSameAsPosix(
-      {"Cyrillic names", Program::kMarrish, {input, output},
-       [&](const fs::path& d) { Put(d, input, "x"); }});
+      {"Cyrillic names", Program::kMarrish, {input, output}, [&](const fs::path& d) {
+         Put(d, input, "x");
+       }});
   EXPECT_NE(run.out.find("InFile:  \xAE\xE2\xE7\xF1\xE2.TXT\r\n"), std::string::npos);
   EXPECT_NE(run.out.find("OutFile: \x88\xE2\xAE\xA3-?.TXT\r\n"), std::string::npos);
 }
@@ -226,12 +233,16 @@ TEST(WindowsRedirected, FailureLinesAndExitStatuses) {
       {"missing input", Program::kFenwold, {"missing.txt", "out.txt"}},
       {"input in a missing folder", Program::kFenwold, {"nowhere/in.txt", "out.txt"}},
       {"output in a missing folder", Program::kFenwold, {"in.txt", "nowhere/out.txt"}, input},
-      {"folder as output", Program::kMarrish, {"in.txt", "sub"},
+      {"folder as output",
+       Program::kMarrish,
+       {"in.txt", "sub"},
        [&](const fs::path& d) {
          input(d);
          fs::create_directory(d / "sub");
        }},
-      {"folder as input", Program::kMarrish, {"sub", "out.txt"},
+      {"folder as input",
+       Program::kMarrish,
+       {"sub", "out.txt"},
        [](const fs::path& d) { fs::create_directory(d / "sub"); }},
   };
   const std::vector<std::string> reports = {
@@ -286,9 +297,10 @@ TEST(WindowsScreen, BannerAndEchoOnTheScreen) {
   SKIP_WITHOUT_WINDOWS_RUN();
   TempDir dir;
   Put(dir.path(), "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt", "text");  // отчёт.txt
-  Terminal terminal(dir.path(), OnThePane(Program::kMarrish,
-                                          ShellQuote("\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt") +
-                                              " out.txt"));
+  Terminal terminal(
+      dir.path(),
+      OnThePane(Program::kMarrish,
+                ShellQuote("\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt") + " out.txt"));
   EXPECT_EQ(terminal.WaitForExit(), 0);
   const std::vector<std::string> rows = RowsOf(terminal.Screen());
   ASSERT_GE(rows.size(), 8u);
@@ -393,18 +405,133 @@ TEST(WindowsScreen, TheConsoleHostTestsPassOnAConsole) {
   EXPECT_EQ(report.find("result=\"skipped\""), std::string::npos) << report;
 }
 
+// What objdump -p says of a Windows program: the header's fields by name, and the functions it
+// imports from each DLL.
+struct PeFacts {
+  std::map<std::string, std::string> header;
+  std::map<std::string, std::set<std::string>> imports;
+};
+
+PeFacts FactsOf(const std::string& exe) {
+  const RunResult dump = RunCommand({MINGW_OBJDUMP, "-p", exe});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  PeFacts facts;
+  std::istringstream lines(dump.out);
+  std::string dll;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t dll_at = line.find("DLL Name: ");
+    if (dll_at != std::string::npos) {
+      dll = line.substr(dll_at + 10);
+      facts.imports[dll];
+      continue;
+    }
+    if (line.empty()) {
+      dll.clear();
+      continue;
+    }
+    std::istringstream words(line);
+    if (!dll.empty() && line[0] == '\t') {
+      // "\t<vma>\t<hint> <name>" under its DLL's name
+      std::string vma, hint, name;
+      if (words >> vma >> hint >> name && vma != "vma:") facts.imports[dll].insert(name);
+    } else if (line[0] != '\t') {
+      std::string key, value;
+      if (words >> key >> value) facts.header.emplace(key, value);
+    }
+  }
+  return facts;
+}
+
+// The oldest Windows the programs support, as the reference names it and as the PE header
+// numbers it (the subsystem and system versions).
+const std::string kMinimumWindows = "Windows Vista";
+const std::map<std::string, std::pair<int, int>> kWindowsVersions = {
+    {"Windows 2000", {5, 0}}, {"Windows XP", {5, 1}}, {"Windows Vista", {6, 0}},
+    {"Windows 7", {6, 1}},    {"Windows 8", {6, 2}},  {"Windows 8.1", {6, 3}},
+    {"Windows 10", {10, 0}}};
+
+// The committed list of a DLL's functions, each with the Windows its documentation names.
+std::map<std::string, std::string> DocumentedFunctions(std::string dll) {
+  std::transform(dll.begin(), dll.end(), dll.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::istringstream lines(
+      ReadFile(fs::path(WINDOWS_IMPORTS_DIR) / (fs::path(dll).stem().string() + ".txt")));
+  std::map<std::string, std::string> functions;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string name, version, word;
+    words >> name;
+    while (words >> word) version += (version.empty() ? "" : " ") + word;
+    functions.emplace(name, version);
+  }
+  return functions;
+}
+
+const std::vector<std::string> kWindowsPrograms = {kWindowsFenwold, kWindowsMarrish};
+
 TEST(WindowsPrograms, ImportOnlySystemLibraries) {
   SKIP_WITHOUT_WINDOWS_RUN();
-  for (const std::string& exe : {kWindowsFenwold, kWindowsMarrish}) {
-    const RunResult dump = RunCommand({MINGW_OBJDUMP, "-p", exe});
-    ASSERT_EQ(dump.status, 0) << dump.err;
+  for (const std::string& exe : kWindowsPrograms) {
     std::set<std::string> libraries;
-    std::istringstream lines(dump.out);
-    for (std::string line; std::getline(lines, line);) {
-      const std::size_t at = line.find("DLL Name: ");
-      if (at != std::string::npos) libraries.insert(line.substr(at + 10));
-    }
+    for (const auto& [dll, functions] : FactsOf(exe).imports) libraries.insert(dll);
     EXPECT_EQ(libraries, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"})) << exe;
+  }
+}
+
+TEST(WindowsPrograms, TheHeaderAsksForTheMinimumWindows) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const auto [major, minor] = kWindowsVersions.at(kMinimumWindows);
+  for (const std::string& exe : kWindowsPrograms) {
+    const PeFacts facts = FactsOf(exe);
+    for (const std::string field : {"Subsystem", "OSystem"}) {
+      EXPECT_EQ(facts.header.at("Major" + field + "Version"), std::to_string(major)) << exe;
+      EXPECT_EQ(facts.header.at("Minor" + field + "Version"), std::to_string(minor)) << exe;
+    }
+    EXPECT_EQ(facts.header.at("Subsystem"), "00000003") << exe << ": not a console program";
+  }
+}
+
+// Every imported function is in the committed list of its DLL, documented for a Windows no newer
+// than the one the header asks for.
+TEST(WindowsPrograms, EveryImportIsDocumentedForTheMinimumWindows) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  for (const std::string& exe : kWindowsPrograms) {
+    const PeFacts facts = FactsOf(exe);
+    const std::pair<int, int> asked = {std::stoi(facts.header.at("MajorSubsystemVersion")),
+                                       std::stoi(facts.header.at("MinorSubsystemVersion"))};
+    for (const auto& [dll, functions] : facts.imports) {
+      const std::map<std::string, std::string> documented = DocumentedFunctions(dll);
+      for (const std::string& function : functions) {
+        const auto entry = documented.find(function);
+        if (entry == documented.end()) {
+          ADD_FAILURE() << exe << " imports " << dll << " " << function
+                        << ", which is not in packaging/windows-imports/";
+          continue;
+        }
+        ASSERT_TRUE(kWindowsVersions.contains(entry->second)) << entry->second;
+        EXPECT_LE(kWindowsVersions.at(entry->second), asked)
+            << exe << " imports " << function << ", documented from " << entry->second;
+      }
+    }
+  }
+}
+
+// Address space layout randomisation (the image may be loaded anywhere, and keeps the
+// relocations for it), data execution prevention, and for a 64-bit program the whole 64-bit
+// address space to randomise in.
+TEST(WindowsPrograms, LoadAtRandomAddressesWithDataNeverExecuted) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  constexpr unsigned long kHighEntropyVa = 0x20, kDynamicBase = 0x40, kNxCompat = 0x100;
+  const unsigned long wanted = kDynamicBase | kNxCompat |
+                               (std::string(WINDOWS_ARCHITECTURE) == "x86_64" ? kHighEntropyVa : 0);
+  for (const std::string& exe : kWindowsPrograms) {
+    const PeFacts facts = FactsOf(exe);
+    const unsigned long characteristics =
+        std::stoul(facts.header.at("DllCharacteristics"), nullptr, 16);
+    EXPECT_EQ(characteristics & wanted, wanted) << exe << std::hex << ": " << characteristics;
+    const RunResult dump = RunCommand({MINGW_OBJDUMP, "-p", exe});
+    EXPECT_EQ(dump.out.find("relocations stripped"), std::string::npos) << exe;
   }
 }
 
