@@ -158,10 +158,29 @@ else()
           DESTINATION ${doc_dir})
   install(FILES samples/report.866 DESTINATION ${doc_dir}/examples)
 
+  # lintian's overrides, in the .deb only (packaging/cpack_generator_options.cmake).
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME ${CPACK_PACKAGE_NAME} COMPONENT debian)
+  set(CPACK_PROJECT_CONFIG_FILE ${packaging_dir}/cpack_generator_options.cmake)
+
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION text)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+  # The RPM (`cpack -G RPM`), from the same install rules: rpmbuild finds the libraries the
+  # programs need and marks what lies under /usr/share/doc and /usr/share/man as documents.
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_PACKAGE_SUMMARY "Recode Cyrillic text files between cp866 and windows-1251")
+  set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}")
+  # As packaging/copyright says: the project states no license.
+  set(CPACK_RPM_PACKAGE_LICENSE none)
+  set(CPACK_RPM_USER_FILELIST "%license /usr/${doc_dir}/copyright")
+  # The folders of manual pages belong to the system.
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+  configure_file(${packaging_dir}/changelog.rpm.in ${packaging_build_dir}/changelog.rpm @ONLY)
+  set(CPACK_RPM_CHANGELOG_FILE ${packaging_build_dir}/changelog.rpm)
 endif()
 # Programs are shipped without their symbol tables (lintian's rule; the .exe files shrink to
 # less than half).

@@ -1,6 +1,7 @@
 #include "common/byte_lookup.h"
 
 #include <cstddef>
+#include <iterator>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -201,61 +202,97 @@ void LookupNeon(ByteMap map, std::span<std::uint8_t> bytes) {
 
 #if defined(__x86_64__) || defined(__i386__)
 // What the kernels need of the processor and of its operating system, which must save the
-// vector registers they use. Asked at the first lookup, with three cpuid instructions and one
-// xgetbv: in a virtual machine each cpuid traps to the hypervisor (about 5 us here), and the
-// compiler's own processor test (__builtin_cpu_supports) asks a dozen in a constructor at
-// every start of the program, which was 75 us a start (a program that printed nothing, spawned
-// 1000 times).
+// vector registers they use.
 struct X86Features {
   bool ssse3 = false;
   bool avx2 = false;
   bool avx512vbmi = false;
 };
 
-X86Features AskTheProcessor() {
+// The features that the register values tell, as the processor's manual says to test them: a
+// leaf past the highest one, and the saved register state without OSXSAVE, are not looked at.
+X86Features FeaturesOf(const X86Registers& registers) {
   X86Features features;
-  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  const unsigned int highest_leaf = __get_cpuid_max(0, nullptr);
-  if (highest_leaf < 1) return features;
-  __cpuid(1, eax, ebx, ecx, edx);
-  features.ssse3 = (ecx & bit_SSSE3) != 0;
-  if ((ecx & bit_OSXSAVE) == 0 || highest_leaf < 7) return features;
+  if (registers.highest_leaf < 1) return features;
+  features.ssse3 = (registers.leaf1_ecx & bit_SSSE3) != 0;
+  if ((registers.leaf1_ecx & bit_OSXSAVE) == 0 || registers.highest_leaf < 7) return features;
   // The register state the system saves: bits 1 and 2 for the 16- and 32-byte registers, 5 to
   // 7 for the mask registers and the 64-byte ones.
-  std::uint32_t saved = 0, saved_high = 0;
-  __asm__("xgetbv" : "=a"(saved), "=d"(saved_high) : "c"(0));
-  const bool ymm_saved = (saved & 0x06) == 0x06;
-  const bool zmm_saved = (saved & 0xE6) == 0xE6;
-  __cpuid_count(7, 0, eax, ebx, ecx, edx);
-  features.avx2 = ymm_saved && (ebx & bit_AVX2) != 0;
-  features.avx512vbmi = zmm_saved && (ebx & bit_AVX512F) != 0 && (ebx & bit_AVX512BW) != 0 &&
-                        (ecx & bit_AVX512VBMI) != 0;
+  const bool ymm_saved = (registers.xcr0 & 0x06) == 0x06;
+  const bool zmm_saved = (registers.xcr0 & 0xE6) == 0xE6;
+  features.avx2 = ymm_saved && (registers.leaf7_ebx & bit_AVX2) != 0;
+  features.avx512vbmi = zmm_saved && (registers.leaf7_ebx & bit_AVX512F) != 0 &&
+                        (registers.leaf7_ebx & bit_AVX512BW) != 0 &&
+                        (registers.leaf7_ecx & bit_AVX512VBMI) != 0;
   return features;
 }
 
+// Asked at the first lookup, with three cpuid instructions and one xgetbv: in a virtual machine
+// each cpuid traps to the hypervisor (about 5 us here), and the compiler's own processor test
+// (__builtin_cpu_supports) asks a dozen in a constructor at every start of the program, which
+// was 75 us a start (a program that printed nothing, spawned 1000 times).
+X86Registers AskTheProcessor() {
+  X86Registers registers;
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+  __cpuid(0, eax, ebx, ecx, edx);
+  registers.highest_leaf = eax;
+  if (registers.highest_leaf < 1) return registers;
+  __cpuid(1, eax, ebx, ecx, edx);
+  registers.leaf1_ecx = ecx;
+  if (registers.highest_leaf >= 7) {
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    registers.leaf7_ebx = ebx;
+    registers.leaf7_ecx = ecx;
+  }
+  // xgetbv is an invalid instruction unless the system has turned it on (OSXSAVE).
+  if ((registers.leaf1_ecx & bit_OSXSAVE) != 0) {
+    std::uint32_t low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    registers.xcr0 = (std::uint64_t{high} << 32) | low;
+  }
+  return registers;
+}
+
 const X86Features& Features() {
-  static const X86Features features = AskTheProcessor();
+  static const X86Features features = FeaturesOf(AskTheProcessor());
   return features;
+}
+
+// What each kernel of kKernels needs, in the same order: nothing for the plain loop.
+constexpr bool X86Features::*kNeeds[] = {nullptr, &X86Features::ssse3, &X86Features::avx2,
+                                         &X86Features::avx512vbmi};
+
+bool Runs(const X86Features& features, std::size_t kernel) {
+  return kNeeds[kernel] == nullptr || features.*kNeeds[kernel];
+}
+
+template <std::size_t kernel>
+bool RunsHere() {
+  return Runs(Features(), kernel);
 }
 #endif
 
 constexpr LookupKernel kKernels[] = {
     {"plain", [] { return true; }, LookupPlain},
 #if defined(__x86_64__) || defined(__i386__)
-    {"ssse3", [] { return Features().ssse3; }, LookupSsse3},
-    {"avx2", [] { return Features().avx2; }, LookupAvx2},
-    {"avx512vbmi", [] { return Features().avx512vbmi; }, LookupAvx512Vbmi},
+    {"ssse3", RunsHere<1>, LookupSsse3},
+    {"avx2", RunsHere<2>, LookupAvx2},
+    {"avx512vbmi", RunsHere<3>, LookupAvx512Vbmi},
 #elif defined(__aarch64__)
     {"neon", [] { return true; }, LookupNeon},
 #endif
 };
 
+#if defined(__x86_64__) || defined(__i386__)
+static_assert(std::size(kNeeds) == std::size(kKernels));
+#endif
+
 decltype(LookupKernel::run) BestKernel() {
-  decltype(LookupKernel::run) best = LookupPlain;
-  for (const LookupKernel& kernel : kKernels) {
-    if (kernel.supported()) best = kernel.run;
-  }
-  return best;
+#if defined(__x86_64__) || defined(__i386__)
+  return KernelForX86(AskTheProcessor()).run;
+#else
+  return kKernels[std::size(kKernels) - 1].run;
+#endif
 }
 
 }  // namespace
@@ -266,5 +303,16 @@ void LookupBytes(ByteMap map, std::span<std::uint8_t> bytes) {
 }
 
 std::span<const LookupKernel> LookupKernels() { return kKernels; }
+
+#if defined(__x86_64__) || defined(__i386__)
+const LookupKernel& KernelForX86(const X86Registers& registers) {
+  const X86Features features = FeaturesOf(registers);
+  std::size_t best = 0;
+  for (std::size_t kernel = 0; kernel < std::size(kKernels); ++kernel) {
+    if (Runs(features, kernel)) best = kernel;
+  }
+  return kKernels[best];
+}
+#endif
 
 }  // namespace common

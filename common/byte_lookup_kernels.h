@@ -1,6 +1,7 @@
 #ifndef COMMON_BYTE_LOOKUP_KERNELS_H_
 #define COMMON_BYTE_LOOKUP_KERNELS_H_
 
+#include <cstdint>
 #include <span>
 
 #include "common/byte_lookup.h"
@@ -19,6 +20,21 @@ struct LookupKernel {
 // All kernels built for this processor family, the plain loop first, each later one preferred
 // over the ones before it when supported. LookupBytes uses the last supported one.
 std::span<const LookupKernel> LookupKernels();
+
+#if defined(__x86_64__) || defined(__i386__)
+// What cpuid and xgetbv answer, as far as the choice of a kernel goes.
+struct X86Registers {
+  std::uint32_t highest_leaf = 0;  // cpuid leaf 0: eax
+  std::uint32_t leaf1_ecx = 0;     // cpuid leaf 1: ecx
+  std::uint32_t leaf7_ebx = 0;     // cpuid leaf 7, subleaf 0: ebx
+  std::uint32_t leaf7_ecx = 0;     // cpuid leaf 7, subleaf 0: ecx
+  std::uint64_t xcr0 = 0;          // xgetbv of register 0: the register state the system saves
+};
+
+// The kernel LookupBytes takes on a processor that answers with `registers`: the last of
+// LookupKernels() that the processor and its system run. Depends on the values alone.
+const LookupKernel& KernelForX86(const X86Registers& registers);
+#endif
 
 }  // namespace common
 

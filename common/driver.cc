@@ -102,12 +102,12 @@ int RunConverter() {
   const std::optional<FileNames> names = SplitCommandTail(io::CommandTail());
   if (!names) {
     front_end::ShowUsage();
-    return 0;
+    return io::kStatusNotConverted;
   }
-  return ConvertFile(names->input, names->output) ? 1 : 0;
+  return ConvertFile(names->input, names->output);
 }
 
-bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
+io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name) {
   const io::ProcedureMark here;
   io::WriteLine(EchoLine("InFile:  ", input_name));
   io::WriteLine(EchoLine("OutFile: ", output_name));
@@ -118,13 +118,13 @@ bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
     const io::ByteString answer = AwaitAnswer();
     io::WriteLine(answer);
     io::WriteLine({});
-    if (answer == Text("N")) return false;
+    if (answer == Text("N")) return io::kStatusNotConverted;
   }
 
   io::ContinueOnError step;
   io::FileNumber input = 0;
   io::FileNumber output = 0;
-  bool failed = true;
+  io::ExitStatus status = io::kStatusFailureReported;
   input = io::FreeFileNumber();
   step([&] { io::OpenFile(input_name, input, io::kDefaultRecordLength, io::FileMode::kInput); });
   if (io::CurrentErrorCode() != 0) {
@@ -143,7 +143,7 @@ bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
         ReportFailure("Can't write to output file!");
       } else {
         io::WriteLine(Text("Success!"));
-        failed = false;
+        status = io::kStatusConverted;
       }
     }
   }
@@ -153,7 +153,7 @@ bool ConvertFile(io::ByteString input_name, io::ByteString output_name) {
   if (input != 0) step([&] { io::CloseFile(input); });
   if (output != 0) step([&] { io::CloseFile(output); });
   io::WriteLine({});
-  return failed;
+  return status;
 }
 
 bool FileExists(io::ByteString name) {

@@ -2,6 +2,7 @@
 #define COMMON_DRIVER_H_
 
 #include "io/byte_string.h"
+#include "io/program.h"
 
 namespace common {
 
@@ -15,9 +16,10 @@ int RunConverter();
 // the first failure. The input ends at its end or at its first 0x1A, wherever that lies;
 // "Success!" comes only once the output is closed with its last bytes written. With redirected
 // input the replace prompt reads standard input to its end, which ends the run there (the
-// console layer's EndOfRedirectedInput passes through). Returns true when a failure was
-// reported.
-bool ConvertFile(io::ByteString input_name, io::ByteString output_name);
+// console layer's EndOfRedirectedInput passes through). Returns the run's exit status:
+// kStatusConverted after "Success!", kStatusFailureReported after a failure report,
+// kStatusNotConverted after the answer N.
+io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name);
 
 // Whether a file of that name exists: a regular file (readable or not), a FIFO (probed without
 // waiting for a writer) or a device. Never blocks. Leaves the current error code at 0.

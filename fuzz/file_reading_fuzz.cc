@@ -202,9 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 6: {
         // Bytes of the test's own between the ones handed out.
-        const std::string own = input.ConsumeBytesAsString(input.ConsumeIntegralInRange(1, 100));
-        FUZZ_CHECK(Guarded(local_handler,
-                           [&] { io::PrintToFile(output, io::ByteString(own)); }) == 0);
+        const std::string own =
+            input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(1, 100));
+        FUZZ_CHECK(Guarded(local_handler, [&] { io::PrintToFile(output, io::ByteString(own)); }) ==
+                   0);
         printed += own;
         break;
       }

@@ -63,7 +63,8 @@ ByteString PollKey();
 // redirected input.
 void WaitForKey();
 
-// Thrown by PollKey at the end of redirected input; RunProgram takes it as a normal end.
+// Thrown by PollKey at the end of redirected input; RunProgram takes it as a normal end of a
+// run that converted nothing (kStatusNotConverted, io/program.h).
 struct EndOfRedirectedInput final {};
 
 // A copy of `text` with a to z upper-cased and the bytes of kUpperCasePairs

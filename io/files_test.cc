@@ -337,8 +337,9 @@ TEST_F(FilesTest, PrintsOfEverySizeAroundTheBufferAddUpToTheBytesPrinted) {
 
 // A chunk printed as ReadUpTo handed it out is left in the input's buffer until it is written
 // out. Whatever comes before that (the input reading on into its next bufferful, the input
-// closed first, a second output, the same bytes printed again, other bytes printed between,
-// the output's position and length asked), the output holds exactly the bytes printed.
+// closed first, a second output, the same bytes printed again, other bytes printed between, a
+// chunk left out, the output's position and length asked), the output holds exactly the bytes
+// printed.
 TEST_F(FilesTest, AChunkPrintedWhereItLiesReachesTheOutputWhateverComesNext) {
   const ByteString all = PatternBytes(200000);
   const auto first = [&](std::size_t size) { return ByteString(all.bytes().first(size)); };
@@ -395,6 +396,15 @@ TEST_F(FilesTest, AChunkPrintedWhereItLiesReachesTheOutputWhateverComesNext) {
          ByteString expected = first(1000);
          expected.Append(ByteString("xyz"));
          expected.Append(all.bytes().subspan(1000, 1000));
+         return expected;
+       }},
+      {"a chunk is read but not printed, then the next one printed",
+       [&](FileNumber in, FileNumber out) {
+         PrintToFile(out, ReadUpTo(1000, in));
+         ReadUpTo(1000, in);
+         PrintToFile(out, ReadUpTo(1000, in));
+         ByteString expected = first(1000);
+         expected.Append(all.bytes().subspan(2000, 1000));
          return expected;
        }},
       {"the output's position and length are asked",

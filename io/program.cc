@@ -73,11 +73,11 @@ void RunProgram(int argc, char** argv, int (*body)()) {
   host::StartRun(argc, argv);
   ConsoleInit();
   started = true;
-  int status = 0;
+  int status = kStatusConverted;
   try {
     status = body();
   } catch (const EndOfRedirectedInput&) {
-    status = 0;
+    status = kStatusNotConverted;
   }
   EndRun({.status = status});
 }

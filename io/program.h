@@ -9,10 +9,23 @@
 
 namespace io {
 
+// The exit statuses of a run that ends through its body, so that a script can tell the three
+// outcomes apart (`fenwold a.866 a.txt && rm a.866` removes the input only after a conversion).
+// An unguarded failure and exhausted memory end with 255 (RunEnd below).
+enum ExitStatus : int {
+  // "Success!" was written: the output holds the conversion.
+  kStatusConverted = 0,
+  // A failure report was written.
+  kStatusFailureReported = 1,
+  // The run ended without converting and without a failure report: the usage text, the answer
+  // N, or the end of redirected input at a key poll. Output files are left as they were then.
+  kStatusNotConverted = 2,
+};
+
 // One run of a program. Starts the run on the host (with main's `argc` and `argv`, for the
 // command line) and the console (ConsoleInit), runs `body` and ends the run with the status
 // that `body` returns. The end of redirected input at a key poll ends the run the same way with
-// status 0. Exhausted memory while the run starts ends it at once (kMemoryExhausted); from then
+// kStatusNotConverted. Exhausted memory while the run starts ends it at once (kMemoryExhausted); from then
 // on it is a failing operation with code 7 (Fail, io/errors.h): inside the guards a failure
 // like any other, outside them the unguarded failure at the innermost ProcedureMark.
 [[noreturn]] void RunProgram(int argc, char** argv, int (*body)());

@@ -61,7 +61,7 @@ TEST_F(ProcessTest, TheStatusOfTheBodyIsTheExitStatus) {
   EXPECT_EQ(Output(), "");
 }
 
-TEST_F(ProcessTest, TheEndOfRedirectedInputAtAKeyPollEndsTheRunWithStatus0) {
+TEST_F(ProcessTest, TheEndOfRedirectedInputAtAKeyPollEndsTheRunWithStatus2) {
   EXPECT_EQ(Run({"program"},
                 [] {
                   WriteText(ByteString("prompt "));
@@ -69,7 +69,7 @@ TEST_F(ProcessTest, TheEndOfRedirectedInputAtAKeyPollEndsTheRunWithStatus0) {
                   WriteLine(ByteString("not reached"));
                   return 9;
                 }),
-            0);
+            2);
   EXPECT_EQ(Output(), "prompt ");
 }
 
@@ -198,7 +198,7 @@ TEST_F(ProcessTest, TheKeyboardDeviceReadsRedirectedInputAndTheConsoleDeviceWrit
                   return 1;
                 },
                 std::string("ab\x1A\0\r\ncdZ", 9)),
-            0);
+            2);
   EXPECT_EQ(Output(), std::string("ab\x1A|\0|\r\ncd|", 11));
 }
 

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user meets it: installs it for real (dpkg -i), runs the
 # installed fenwold and marrish from PATH on the installed sample and compares the bytes they
-# write, finds both manual pages with `man -w`, removes the package (dpkg -r) and checks that
-# nothing of it is left, and runs lintian, which must report no error.
+# write, checks that they are built hardened, finds both manual pages with `man -w` and checks
+# what they show, removes the package (dpkg -r) and checks that nothing of it is left, and runs
+# lintian, which must report no error and no tag of hardening.
 #
 #   packaging/check-deb.sh PACKAGE.deb BUILD_DIR
 #
 # fenwold's output must be samples/report.1251, the reference made without the programs;
 # marrish's, converting that back, must be what the marrish built in BUILD_DIR writes.
 #
-# Needs root, dpkg, lintian and man. When one is missing it says "skipped: ..." and ends with
+# Needs root, dpkg, lintian, man, hardening-check (devscripts), groff and iconv. When one is missing it says "skipped: ..." and ends with
 # status 0, unless CI is set in the environment: a check that CI asks for must not vanish.
 set -euo pipefail
 
@@ -21,21 +22,12 @@ deb=$(realpath "$1")
 build_dir=$(realpath "$2")
 source_dir=$(realpath "$(dirname "$0")/..")
 
-skip() {
-  if [ -n "${CI:-}" ]; then
-    echo "check-deb: FAILED: $1 (CI is set, so the check cannot be skipped)" >&2
-    exit 1
-  fi
-  echo "check-deb: skipped: $1"
-  exit 0
-}
-fail() {
-  echo "check-deb: FAILED: $*" >&2
-  exit 1
-}
+check="check-deb"
+# shellcheck source=packaging/check_common.sh
+. "$source_dir/packaging/check_common.sh"
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in dpkg dpkg-deb dpkg-query lintian man cmp; do
+for tool in dpkg dpkg-deb dpkg-query lintian man cmp hardening-check groff iconv; do
   command -v "$tool" >/dev/null || skip "no $tool on PATH"
 done
 
@@ -83,29 +75,18 @@ for file in README.md promises.md copyright changelog.gz; do
   [ -f "$doc_dir/$file" ] || fail "$doc_dir/$file is not installed"
 done
 
-# Runs PROGRAM IN OUT the way a user does, in the scratch folder, and checks the run's end.
-convert() {
-  local program=$1 in=$2 out=$3
-  local status=0
-  (cd "$scratch" && "$program" "$in" "$out" </dev/null >"$out.stdout" 2>&1) || status=$?
-  [ "$status" -eq 0 ] || fail "$program $in $out ended with status $status: $(cat "$scratch/$out.stdout")"
-  grep -q 'Success!' "$scratch/$out.stdout" || fail "$program $in $out did not say Success!"
-}
-cp "$doc_dir/examples/report.866" "$scratch/report.866"
-convert fenwold report.866 report.1251
-convert marrish report.1251 report.back.866
-convert "$build_dir/marrish/marrish" report.1251 expected.back.866
-cmp "$scratch/report.1251" "$source_dir/samples/report.1251" ||
-  fail "the installed fenwold wrote other bytes than samples/report.1251"
-cmp "$scratch/report.back.866" "$scratch/expected.back.866" ||
-  fail "the installed marrish wrote other bytes than the built one"
-echo "check-deb: the installed fenwold and marrish converted the sample"
+convert_sample "$scratch" "$doc_dir/examples/report.866" fenwold marrish
+bash "$source_dir/packaging/check-hardening.sh" /usr/bin/fenwold /usr/bin/marrish ||
+  fail "the installed programs are not built hardened"
 
 for program in fenwold marrish; do
   page=$(man -w "$program") || fail "man -w $program finds no page"
   [ "$page" = "/usr/share/man/man1/$program.1.gz" ] || fail "man -w $program gives $page"
 done
 echo "check-deb: man -w finds both pages"
+bash "$source_dir/packaging/check-manual-pages.sh" /usr/bin/fenwold \
+  "$(man -w fenwold)" "$(man -w marrish)" ||
+  fail "the installed manual pages differ from what the programs write"
 
 dpkg -r "$package"
 installed_by_us=
@@ -128,7 +109,9 @@ while IFS= read -r path; do
 done <"$scratch/files"
 echo "check-deb: dpkg -r removed the package and left nothing behind"
 
+# The tags of hardening are mostly information (-I shows them); none may come.
 lintian_status=0
-lintian --fail-on error "$deb" || lintian_status=$?
+lintian -I --fail-on error "$deb" | tee "$scratch/lintian" || lintian_status=$?
 [ "$lintian_status" -eq 0 ] || fail "lintian reported an error (status $lintian_status)"
+! grep -q ' hardening-' "$scratch/lintian" || fail "lintian reported a tag of hardening"
 echo "check-deb: passed"

@@ -37,7 +37,7 @@ TEST(Usage, EmptyCommandLineWritesBannerAndUsageOnly) {
     const RunResult run = RunCommand({program.path()});
     EXPECT_EQ(run.out, Banner(program.title_word) + program.usage());
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
   }
 }
 
@@ -71,7 +71,7 @@ TEST(Usage, AnythingButTwoNamesGivesTheUsageText) {
       const RunResult run = RunCommand(argv, {.cwd = dir.path()});
       SCOPED_TRACE(testing::PrintToString(tail));
       EXPECT_EQ(run.out, Banner(program.title_word) + program.usage());
-      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.status, 2);
       EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"in.txt"});
       EXPECT_EQ(ReadFile(dir / "in.txt"), "text");
     }

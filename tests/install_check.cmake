@@ -14,7 +14,8 @@ foreach(program fenwold marrish)
   endforeach()
   execute_process(COMMAND "${PREFIX}/bin/${program}" INPUT_FILE /dev/null
                   RESULT_VARIABLE status OUTPUT_VARIABLE out)
-  if(NOT status EQUAL 0 OR NOT out MATCHES "Usage: ")
+  # The usage text ends the run with status 2: nothing was converted.
+  if(NOT status EQUAL 2 OR NOT out MATCHES "Usage: ")
     message(FATAL_ERROR "installed ${program} did not show its usage text (status ${status})")
   endif()
 endforeach()

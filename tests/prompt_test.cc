@@ -26,7 +26,8 @@ std::string Echo(std::string_view input, std::string_view output) {
 }
 
 // With redirected input the type-ahead discard reads standard input to its end, and that end
-// ends the run: the prompt without a line end, status 0, both files as they were.
+// ends the run: the prompt without a line end, status 2 (nothing converted), both files as they
+// were.
 TEST(RedirectedPrompt, TheEndOfInputEndsTheRunAtThePrompt) {
   const std::vector<std::optional<std::string>> inputs = {std::nullopt, "", "y", "Y\r\n",
                                                           "n\r\nY\r\n"};
@@ -38,7 +39,7 @@ TEST(RedirectedPrompt, TheEndOfInputEndsTheRunAtThePrompt) {
     const RunResult run =
         RunCommand({FenwoldPath(), "in", "out"}, {.cwd = dir.path(), .stdin_bytes = keys});
     EXPECT_EQ(run.out, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(ReadFile(dir / "in"), "new text");
     EXPECT_EQ(ReadFile(dir / "out"), "old text");
   }
@@ -51,7 +52,7 @@ TEST(RedirectedPrompt, AFifoOutputIsAnExistingFile) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   const RunResult run = RunCommand({MarrishPath(), "in", "fifo"}, {.cwd = dir.path()});
   EXPECT_EQ(run.out, Banner("Sedrano") + Echo("IN", "FIFO") + kPrompt);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
 }
 
 // A regular file that exists but cannot be read still exists: the prompt guards it.
@@ -71,7 +72,7 @@ TEST(RedirectedPrompt, AnUnreadableOutputIsAnExistingFile) {
       {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", FenwoldPath(), "in", "out"},
       {.cwd = dir.path()});
   EXPECT_EQ(run.out, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(ReadFile(dir / "out"), "kept");
 }
 
@@ -133,7 +134,7 @@ TEST_F(TerminalPrompt, NoLeavesTheOutputAsItWas) {
     WriteFile(dir_ / "out", "old text");
     const Answered run = Answer("in", "out", {key});
     EXPECT_EQ(run.console, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"N", ""}));
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(ReadFile(dir_ / "out"), "old text");
   }
 }
@@ -179,7 +180,7 @@ TEST_F(TerminalPrompt, TypeAheadIsThrownAway) {
     WriteFile(dir_ / "go", "");
     ASSERT_TRUE(WaitForFileEnding(dir_ / "console", kPrompt));
     EXPECT_TRUE(TypeAnswer(terminal, {"n"}));
-    EXPECT_EQ(terminal.WaitForExit(), 0);
+    EXPECT_EQ(terminal.WaitForExit(), 2);
     EXPECT_EQ(ReadFile(dir_ / "console"),
               Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"N", ""}));
     EXPECT_EQ(ReadFile(dir_ / "out"), "old text");
@@ -215,7 +216,7 @@ TEST_F(ListeningPrompt, OfTheCyrillicLettersOnlyCapitalShaAnswers) {
   WriteFile(dir_ / "out", "old text");
   Answered run = Answer("in", "out", {letters, "n"});
   EXPECT_EQ(run.console, Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"N", ""}));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(ReadFile(dir_ / "out"), "old text");
 
   run = Answer("in", "out", {letters, "\xD0\xA8"});
@@ -249,7 +250,7 @@ TEST_F(IdlePrompt, WaitingForTheAnswerUsesNoProcessor) {
   WriteFile(dir_ / "in", "new text");
   WriteFile(dir_ / "out", "old text");
   const Answered run = Answer("in", "out", {"n"}, "echo $$ > pid; ");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_GE(cpu_seconds_, 0);
   EXPECT_LT(cpu_seconds_, 0.3) << "the prompt spun for " << cpu_seconds_ << " s of processor time";
 }
@@ -289,7 +290,7 @@ std::vector<std::string> Rows(const std::string& screen) {
 TEST(Screen, TheUsageTextOnTheTerminal) {
   TempDir dir;
   Terminal terminal(dir.path(), "exec " + ShellQuote(MarrishPath()));
-  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(terminal.WaitForExit(), 2);
   EXPECT_EQ(Rows(terminal.Screen()),
             (std::vector<std::string>{"Korvida - Sedrano 1.00", kAuthorshipUtf8, "",
                                       "Usage: MARRISH.EXE InFile OutFile", "",

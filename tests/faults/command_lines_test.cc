@@ -60,7 +60,7 @@ TEST(HostileCommandLine, EveryByteValueInNames) {
     if (byte == '\r' || byte == ' ') {
       // The command text ends at a CR (one name is left); a blank makes four names.
       EXPECT_EQ(run.out, Banner("Lintaro") + e2e::FenwoldUsage());
-      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.status, 2);
     } else if (value < 0x20 || byte == '*' || byte == '?') {
       EXPECT_TRUE(
           run.out.ends_with(Lines({"Can't open input file!", "Error 64: Bad file name", ""})))
@@ -105,7 +105,7 @@ TEST(HostileCommandLine, TheLargestCommandLineTheKernelTakes) {
     const int status = child.Wait();
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && child.out().empty()) continue;
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(child.out(), Banner("Lintaro") + e2e::FenwoldUsage());
     RecordProperty("arguments", static_cast<int>(argv.size() - 1));
     return;

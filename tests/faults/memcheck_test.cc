@@ -63,10 +63,10 @@ class Memcheck : public testing::Test {
 
 TEST_F(Memcheck, TheUsageText) {
   const e2e::RunResult fenwold = Run(e2e::FenwoldPath(), {});
-  EXPECT_EQ(fenwold.status, 0) << Log();
+  EXPECT_EQ(fenwold.status, 2) << Log();
   EXPECT_EQ(fenwold.out, Banner("Lintaro") + e2e::FenwoldUsage());
   const e2e::RunResult marrish = Run(e2e::MarrishPath(), {"onename"});
-  EXPECT_EQ(marrish.status, 0) << Log();
+  EXPECT_EQ(marrish.status, 2) << Log();
   EXPECT_EQ(marrish.out, Banner("Sedrano") + e2e::MarrishUsage());
 }
 
@@ -92,7 +92,7 @@ TEST_F(Memcheck, FailureReports) {
 TEST_F(Memcheck, TheEndOfRedirectedInputAtThePrompt) {
   WriteFile(dir_ / "out", "old");
   const e2e::RunResult run = Run(e2e::FenwoldPath(), {"in", "out"});
-  EXPECT_EQ(run.status, 0) << Log();
+  EXPECT_EQ(run.status, 2) << Log();
   EXPECT_TRUE(run.out.ends_with("Replace? [Y/N] "));
   EXPECT_EQ(ReadFile(dir_ / "out"), "old");
 }
@@ -105,8 +105,8 @@ TEST_P(MemcheckAtThePrompt, Answered) {
   Terminal pane(dir_.path(), e2e::Exec(Under(e2e::FenwoldPath(), {"in", "out"})));
   ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
   ASSERT_TRUE(e2e::AnswerOnScreen(pane, GetParam())) << pane.Screen();
-  EXPECT_EQ(pane.WaitForExit(), 0) << Log();
   const bool yes = std::string(GetParam()) == "y";
+  EXPECT_EQ(pane.WaitForExit(), yes ? 0 : 2) << Log();
   EXPECT_EQ(ReadFile(dir_ / "out"), yes ? e2e::ToWin1251(input_) : "old");
 }
 

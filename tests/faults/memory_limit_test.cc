@@ -118,7 +118,7 @@ TEST(ExhaustedMemory, ALongCommandLineBeyondTheLimitIsTheUnguardedReport) {
     if (child.out().empty() && !wrote) continue;
     wrote = true;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    if (WEXITSTATUS(status) == 0) {
+    if (WEXITSTATUS(status) == 2) {
       EXPECT_EQ(child.out(), e2e::Banner("Lintaro") + e2e::FenwoldUsage());
       EXPECT_GT(unguarded_reports, 0) << "no limit gave the report";
       return;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "test_support/process.h"
 #include "tests/test_helper.h"
@@ -158,20 +159,28 @@ INSTANTIATE_TEST_SUITE_P(Faults, AnyEndingSignal,
                          AnySignalName);
 
 // A signal that ends the process by default but that the caller ignores (here the shell's
-// `trap '' USR1`) stays ignored: the prompt goes on waiting and takes its answer.
+// `trap '' USR1 QUIT`) stays ignored: the prompt goes on waiting and takes its answer. So does
+// SIGXFSZ, which the program ignores from the start, so that a file size limit is a failing
+// write (Error 61) and not the end of the run.
 TEST(IgnoredSignal, StaysIgnoredAtTheReplacePrompt) {
-  TempDir dir;
-  WriteFile(dir / "in", "new text");
-  WriteFile(dir / "out", "old text");
-  Terminal pane(dir.path(), "trap '' USR1 QUIT; " + e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
-  ASSERT_TRUE(pane.WaitForScreen("Output file exist! Replace? [Y/N]")) << pane.Screen();
-  const pid_t program = pane.ProgramPid();
-  ASSERT_GT(program, 0);
-  ASSERT_EQ(kill(program, SIGUSR1), 0);
-  ASSERT_EQ(kill(program, SIGQUIT), 0);
-  ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
-  EXPECT_EQ(pane.WaitForExit(), 0);
-  EXPECT_EQ(ReadFile(dir / "out"), "new text");
+  const struct {
+    std::string before;
+    std::vector<int> signals;
+  } cases[] = {{"trap '' USR1 QUIT; ", {SIGUSR1, SIGQUIT}}, {"", {SIGXFSZ}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    TempDir dir;
+    WriteFile(dir / "in", "new text");
+    WriteFile(dir / "out", "old text");
+    Terminal pane(dir.path(), c.before + e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
+    ASSERT_TRUE(pane.WaitForScreen("Output file exist! Replace? [Y/N]")) << pane.Screen();
+    const pid_t program = pane.ProgramPid();
+    ASSERT_GT(program, 0);
+    for (const int signal_number : c.signals) ASSERT_EQ(kill(program, signal_number), 0);
+    ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
+    EXPECT_EQ(pane.WaitForExit(), 0);
+    EXPECT_EQ(ReadFile(dir / "out"), "new text");
+  }
 }
 
 // Standard output redirected to a file and the keys typed on the terminal: only the keyboard's

@@ -159,7 +159,7 @@ TEST_P(FailingInputAtThePrompt, EndsTheRunAndChangesNothing) {
   const int status = child.Wait();
   close(input);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(child.out(), Banner("Lintaro") + Lines({"InFile:  IN", "OutFile: OUT", ""}) +
                              "Output file exist! Replace? [Y/N] ");
   EXPECT_EQ(ReadFile(dir / "out"), "old text");

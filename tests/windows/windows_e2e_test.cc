@@ -37,8 +37,7 @@ const std::string kWindowsMarrish = WINDOWS_MARRISH_PATH;
 // Why the Windows programs cannot be run here, or nothing when they can.
 std::optional<std::string> WhyNoWindowsRun() {
   if (std::string(WINDOWS_BUILD_DIR).empty()) {
-    return "no " WINDOWS_ARCHITECTURE
-           " Windows build: configure with "
+    return "no " WINDOWS_ARCHITECTURE " Windows build: configure with "
            "-DWINDOWS_BUILD_DIR=<build-windows> and -DWINDOWS32_BUILD_DIR=<build-windows32> "
            "(.ci/windows-leg does)";
   }
@@ -60,7 +59,8 @@ std::optional<std::string> WhyNoWindowsRun() {
 enum class Program { kFenwold, kMarrish };
 
 std::vector<std::string> PosixCommand(Program program, const std::vector<std::string>& args) {
-  std::vector<std::string> command = {program == Program::kFenwold ? FenwoldPath() : MarrishPath()};
+  std::vector<std::string> command = {program == Program::kFenwold ? FenwoldPath()
+                                                                   : MarrishPath()};
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }
@@ -125,7 +125,8 @@ std::string SampleReference() { return ReadFile(SAMPLE_REFERENCE_PATH); }
 // console takes the screen to be empty when it starts.
 std::string OnThePane(Program program, const std::string& args) {
   return "clear; exec " + ShellQuote(kWine) + " " +
-         ShellQuote(program == Program::kFenwold ? kWindowsFenwold : kWindowsMarrish) + " " + args;
+         ShellQuote(program == Program::kFenwold ? kWindowsFenwold : kWindowsMarrish) + " " +
+         args;
 }
 
 // Waits until the program on `terminal` shows `text` and wine's console reads the keyboard: it
@@ -139,14 +140,17 @@ bool WaitForKeyboard(Terminal& terminal, std::string_view text) {
   });
 }
 
+// The usage text converts nothing: status 2.
 TEST(WindowsRedirected, UsageTextsAndBanners) {
   SKIP_WITHOUT_WINDOWS_RUN();
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"only-one"}, {"one", "two", "three"}}) {
-    EXPECT_EQ(ExpectSameAsPosix({"fenwold usage", Program::kFenwold, args}).out,
-              Banner("Lintaro") + FenwoldUsage());
-    EXPECT_EQ(ExpectSameAsPosix({"marrish usage", Program::kMarrish, args}).out,
-              Banner("Sedrano") + MarrishUsage());
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"only-one"}, {"one", "two", "three"}}) {
+    const RunResult fenwold = ExpectSameAsPosix({"fenwold usage", Program::kFenwold, args});
+    EXPECT_EQ(fenwold.out, Banner("Lintaro") + FenwoldUsage());
+    EXPECT_EQ(fenwold.status, 2);
+    const RunResult marrish = ExpectSameAsPosix({"marrish usage", Program::kMarrish, args});
+    EXPECT_EQ(marrish.out, Banner("Sedrano") + MarrishUsage());
+    EXPECT_EQ(marrish.status, 2);
   }
 }
 
@@ -155,9 +159,8 @@ TEST(WindowsRedirected, ConversionsBothWaysAreByteExact) {
   const std::string sample = Sample();
   const std::string every_byte = SampleBytes(70000);  // crosses the chunk and the buffer
   const RunResult run = ExpectSameAsPosix(
-      {"the sample", Program::kFenwold, {"report.866", "report.txt"}, [&](const fs::path& dir) {
-         Put(dir, "report.866", sample);
-       }});
+      {"the sample", Program::kFenwold, {"report.866", "report.txt"},
+       [&](const fs::path& dir) { Put(dir, "report.866", sample); }});
   EXPECT_EQ(run.status, 0);
   TempDir dir;
   Put(dir.path(), "report.866", sample);
@@ -170,26 +173,23 @@ TEST(WindowsRedirected, ConversionsBothWaysAreByteExact) {
   ASSERT_LT(text.size(), sample.size());
   EXPECT_EQ(ReadFile(dir / "report.txt"), ToWin1251(text));
   EXPECT_EQ(ReadFile(dir / "report.txt"), SampleReference());
-  ASSERT_EQ(
-      RunCommand(WindowsCommand(Program::kMarrish, {"report.txt", "back.866"}), {.cwd = dir.path()})
-          .status,
-      0);
+  ASSERT_EQ(RunCommand(WindowsCommand(Program::kMarrish, {"report.txt", "back.866"}),
+                       {.cwd = dir.path()})
+                .status,
+            0);
   EXPECT_EQ(ReadFile(dir / "back.866"), ToCp866(ToWin1251(text)));
 
   for (const Program program : {Program::kFenwold, Program::kMarrish}) {
-    ExpectSameAsPosix({"every byte value", program, {"in", "out"}, [&](const fs::path& d) {
-                         Put(d, "in", every_byte);
-                       }});
-    ExpectSameAsPosix(
-        {"empty", program, {"in", "out"}, [&](const fs::path& d) { Put(d, "in", ""); }});
+    ExpectSameAsPosix({"every byte value", program, {"in", "out"},
+                       [&](const fs::path& d) { Put(d, "in", every_byte); }});
+    ExpectSameAsPosix({"empty", program, {"in", "out"}, [&](const fs::path& d) { Put(d, "in", ""); }});
   }
 }
 
 TEST(WindowsRedirected, TheFirstEndOfTextByteEndsTheInput) {
   SKIP_WITHOUT_WINDOWS_RUN();
-  ExpectSameAsPosix({"0x1A", Program::kFenwold, {"in", "out"}, [](const fs::path& d) {
-                       Put(d, "in", "\x80\x81\r\n\x1a\x82 after");
-                     }});
+  ExpectSameAsPosix({"0x1A", Program::kFenwold, {"in", "out"},
+                     [](const fs::path& d) { Put(d, "in", "\x80\x81\r\n\x1a\x82 after"); }});
   TempDir dir;
   Put(dir.path(), "in", "\x80\x81\r\n\x1a\x82 after");
   RunCommand(WindowsCommand(Program::kFenwold, {"in", "out"}), {.cwd = dir.path()});
@@ -202,9 +202,8 @@ TEST(WindowsRedirected, EchoLinesShowNamesInCp866) {
   const std::string input = "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt";
   const std::string output = "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3-\xE2\x82\xAC.txt";
   const RunResult run = ExpectSameAsPosix(
-      {"Cyrillic names", Program::kMarrish, {input, output}, [&](const fs::path& d) {
-         Put(d, input, "x");
-       }});
+      {"Cyrillic names", Program::kMarrish, {input, output},
+       [&](const fs::path& d) { Put(d, input, "x"); }});
   EXPECT_NE(run.out.find("InFile:  \xAE\xE2\xE7\xF1\xE2.TXT\r\n"), std::string::npos);
   EXPECT_NE(run.out.find("OutFile: \x88\xE2\xAE\xA3-?.TXT\r\n"), std::string::npos);
 }
@@ -218,7 +217,7 @@ TEST(WindowsRedirected, QuotesReachTheDriverAsTyped) {
   const RunResult quoted =
       RunCommand(WindowsCommand(Program::kFenwold, {"a b", "out"}), {.cwd = dir.path()});
   EXPECT_EQ(quoted.out, Banner("Lintaro") + FenwoldUsage());
-  EXPECT_EQ(quoted.status, 0);
+  EXPECT_EQ(quoted.status, 2);
   Put(dir.path(), "in", "x");
   const RunResult plain =
       RunCommand(WindowsCommand(Program::kFenwold, {"in", "out"}), {.cwd = dir.path()});
@@ -233,16 +232,12 @@ TEST(WindowsRedirected, FailureLinesAndExitStatuses) {
       {"missing input", Program::kFenwold, {"missing.txt", "out.txt"}},
       {"input in a missing folder", Program::kFenwold, {"nowhere/in.txt", "out.txt"}},
       {"output in a missing folder", Program::kFenwold, {"in.txt", "nowhere/out.txt"}, input},
-      {"folder as output",
-       Program::kMarrish,
-       {"in.txt", "sub"},
+      {"folder as output", Program::kMarrish, {"in.txt", "sub"},
        [&](const fs::path& d) {
          input(d);
          fs::create_directory(d / "sub");
        }},
-      {"folder as input",
-       Program::kMarrish,
-       {"sub", "out.txt"},
+      {"folder as input", Program::kMarrish, {"sub", "out.txt"},
        [](const fs::path& d) { fs::create_directory(d / "sub"); }},
   };
   const std::vector<std::string> reports = {
@@ -289,7 +284,23 @@ TEST(WindowsRedirected, ThePromptWithRedirectedInput) {
        std::vector<std::optional<std::string>>{std::nullopt, "", "y", "Y\r\n", "n\r\nY\r\n"}) {
     const RunResult run = ExpectSameAsPosix(
         {"keys " + (keys ? *keys : "none"), Program::kFenwold, {"in", "out"}, files, keys});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
+  }
+}
+
+// The keyboard device as the input with redirected standard input: at its end the run ends
+// there with status 2 and the new output empty; piped bytes give the first read's Error 5.
+TEST(WindowsRedirected, TheKeyboardDeviceAsTheInput) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const std::vector<std::pair<std::optional<std::string>, int>> inputs = {
+      {std::nullopt, 2}, {"", 2}, {"abc", 1}};
+  for (const auto& [keys, status] : inputs) {
+    const RunResult run = ExpectSameAsPosix({"KYBD: with keys " + (keys ? *keys : "none"),
+                                             Program::kFenwold,
+                                             {"KYBD:", "out"},
+                                             [](const fs::path&) {},
+                                             keys});
+    EXPECT_EQ(run.status, status);
   }
 }
 
@@ -297,10 +308,9 @@ TEST(WindowsScreen, BannerAndEchoOnTheScreen) {
   SKIP_WITHOUT_WINDOWS_RUN();
   TempDir dir;
   Put(dir.path(), "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt", "text");  // отчёт.txt
-  Terminal terminal(
-      dir.path(),
-      OnThePane(Program::kMarrish,
-                ShellQuote("\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt") + " out.txt"));
+  Terminal terminal(dir.path(), OnThePane(Program::kMarrish,
+                                          ShellQuote("\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt") +
+                                              " out.txt"));
   EXPECT_EQ(terminal.WaitForExit(), 0);
   const std::vector<std::string> rows = RowsOf(terminal.Screen());
   ASSERT_GE(rows.size(), 8u);
@@ -365,7 +375,7 @@ TEST(WindowsScreen, TheAnswerNLeavesTheOutput) {
   Terminal terminal(dir.path(), OnThePane(Program::kFenwold, "in out"));
   ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]"));
   terminal.Keys({"n"});
-  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(terminal.WaitForExit(), 2);
   EXPECT_EQ(RowsOf(terminal.Screen())[6], "Output file exist! Replace? [Y/N] N");
   EXPECT_EQ(ReadFile(dir / "out"), "old");
 }

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Checks that each given program is built hardened as Debian's packages are
+# (cmake/hardening.cmake): position-independent, with the stack protector, RELRO and immediate
+# binding, as hardening-check (devscripts) reads them from the program.
+#
+#   packaging/check-hardening.sh PROGRAM...
+#
+# Two of hardening-check's tests are left out. Fortified calls: it wants at least one checked
+# call, and the programs have none left to check (packaging/lintian-overrides says why).
+# Control-flow protection: it reads the mark that the linker sets only when every object linked
+# in has it, and Debian 12's C start files (crt1.o, crti.o, crtn.o) have not, so no program
+# linked here has the mark whatever its own code was built with.
+set -euo pipefail
+
+if [ $# -eq 0 ]; then
+  echo "usage: $0 PROGRAM..." >&2
+  exit 2
+fi
+hardening-check --nofortify --nocfprotection "$@"

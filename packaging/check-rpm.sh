@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Checks the RPM as a packager and a user meet it: rpmlint must report no error, the package
+# must hold exactly the expected files (the documents marked as such, the copyright as the
+# licence) and need the C library, and the programs unpacked from it (rpm2cpio | cpio) must
+# convert the sample, be built hardened, and their manual pages must show the marks the
+# programs write.
+#
+#   packaging/check-rpm.sh PACKAGE.rpm BUILD_DIR
+#
+# fenwold's output must be samples/report.1251, the reference made without the programs;
+# marrish's, converting that back, must be what the marrish built in BUILD_DIR writes.
+#
+# Needs rpm, rpmlint, rpm2cpio, cpio, hardening-check (devscripts), groff and iconv. When one is
+# missing it says "skipped: ..." and ends with status 0, unless CI is set in the environment: a
+# check that CI asks for must not vanish.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 PACKAGE.rpm BUILD_DIR" >&2
+  exit 2
+fi
+rpm_file=$(realpath "$1")
+build_dir=$(realpath "$2")
+source_dir=$(realpath "$(dirname "$0")/..")
+
+check="check-rpm"
+# shellcheck source=packaging/check_common.sh
+. "$source_dir/packaging/check_common.sh"
+
+for tool in rpm rpmlint rpm2cpio cpio hardening-check groff iconv cmp; do
+  command -v "$tool" >/dev/null || skip "no $tool on PATH"
+done
+
+package=$(rpm -qp --queryformat '%{NAME}' "$rpm_file")
+doc_dir=/usr/share/doc/$package
+
+rpmlint_status=0
+rpmlint -c "$source_dir/packaging/rpmlint.toml" "$rpm_file" || rpmlint_status=$?
+[ "$rpmlint_status" -eq 0 ] || fail "rpmlint reported an error (status $rpmlint_status)"
+
+# The files, without the links by build ID that rpmbuild adds for the debuggers.
+expected="/usr/bin/fenwold
+/usr/bin/marrish
+$doc_dir
+$doc_dir/README.md
+$doc_dir/changelog.gz
+$doc_dir/copyright
+$doc_dir/examples
+$doc_dir/examples/report.866
+$doc_dir/promises.md
+/usr/share/man/man1/fenwold.1.gz
+/usr/share/man/man1/marrish.1.gz"
+files=$(rpm -qlp "$rpm_file" | grep -v '^/usr/lib/\.build-id')
+[ "$files" = "$expected" ] || fail "the package holds other files than expected:
+$(diff <(echo "$expected") <(echo "$files") || true)"
+documents=$(rpm -qdp "$rpm_file")
+for file in README.md promises.md changelog.gz examples/report.866; do
+  grep -qx "$doc_dir/$file" <<<"$documents" || fail "$doc_dir/$file is not marked as a document"
+done
+[ "$(rpm -qLp "$rpm_file")" = "$doc_dir/copyright" ] || fail "the copyright is not the licence"
+requires=$(rpm -qRp "$rpm_file")
+grep -q '^libc\.so\.6()' <<<"$requires" || fail "the package does not need libc.so.6: $requires"
+echo "check-rpm: the package holds the expected files and needs the C library"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-rpm.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/root" "$scratch/run"
+(cd "$scratch/root" && rpm2cpio "$rpm_file" | cpio -idm --quiet)
+root=$scratch/root
+
+convert_sample "$scratch/run" "$root$doc_dir/examples/report.866" "$root/usr/bin/fenwold" \
+  "$root/usr/bin/marrish"
+
+bash "$source_dir/packaging/check-hardening.sh" "$root/usr/bin/fenwold" "$root/usr/bin/marrish" ||
+  fail "the packaged programs are not built hardened"
+bash "$source_dir/packaging/check-manual-pages.sh" "$root/usr/bin/fenwold" \
+  "$root/usr/share/man/man1/fenwold.1.gz" "$root/usr/share/man/man1/marrish.1.gz" ||
+  fail "the packaged manual pages differ from what the programs write"
+echo "check-rpm: passed"

@@ -1,0 +1,44 @@
+# shellcheck shell=bash disable=SC2154  # check, source_dir and build_dir come from the script
+# What the package checks share, sourced by check-deb.sh and check-rpm.sh after they set
+# `check` to their name, `source_dir` and `build_dir`.
+
+# Ends the check with status 0 and says why, unless CI is set in the environment: a check that
+# CI asks for must not vanish.
+skip() {
+  if [ -n "${CI:-}" ]; then
+    echo "$check: FAILED: $1 (CI is set, so the check cannot be skipped)" >&2
+    exit 1
+  fi
+  echo "$check: skipped: $1"
+  exit 0
+}
+fail() {
+  echo "$check: FAILED: $*" >&2
+  exit 1
+}
+
+# Runs PROGRAM IN OUT in DIR the way a user does and checks the run's end.
+convert() {
+  local dir=$1 program=$2 in=$3 out=$4
+  local status=0
+  (cd "$dir" && "$program" "$in" "$out" </dev/null >"$out.stdout" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "$program $in $out ended with status $status: $(cat "$dir/$out.stdout")"
+  grep -q 'Success!' "$dir/$out.stdout" || fail "$program $in $out did not say Success!"
+}
+
+# Converts SAMPLE (the packaged copy of samples/report.866) in DIR with the packaged FENWOLD
+# and back with the packaged MARRISH. fenwold's output must be samples/report.1251, the
+# reference made without the programs; marrish's must be what the marrish built in
+# $build_dir writes from it.
+convert_sample() {
+  local dir=$1 sample=$2 fenwold=$3 marrish=$4
+  cp "$sample" "$dir/report.866"
+  convert "$dir" "$fenwold" report.866 report.1251
+  convert "$dir" "$marrish" report.1251 report.back.866
+  convert "$dir" "$build_dir/marrish/marrish" report.1251 expected.back.866
+  cmp "$dir/report.1251" "$source_dir/samples/report.1251" ||
+    fail "the packaged fenwold wrote other bytes than samples/report.1251"
+  cmp "$dir/report.back.866" "$dir/expected.back.866" ||
+    fail "the packaged marrish wrote other bytes than the built one"
+  echo "$check: the packaged fenwold and marrish converted the sample"
+}
