@@ -1,19 +1,10 @@
+# shellcheck shell=bash disable=SC2154  # check and source_dir come from the script
 # What the Windows packages' checks (check-zip.sh, check-msi.sh) share, sourced by them after
-# they set `check` to their own name: how a check is skipped or fails, the wine of a package's
-# architecture in a prefix of its own, and the libraries the programs import.
-
-skip() {
-  if [ -n "${CI:-}" ]; then
-    echo "$check: FAILED: $1 (CI is set, so the check cannot be skipped)" >&2
-    exit 1
-  fi
-  echo "$check: skipped: $1"
-  exit 0
-}
-fail() {
-  echo "$check: FAILED: $*" >&2
-  exit 1
-}
+# they set `check` to their own name and `source_dir`: how a check is skipped or fails (from
+# check_common.sh), the wine of a package's architecture in a prefix of its own, and the
+# libraries the programs import.
+# shellcheck source=packaging/check_common.sh
+. "$source_dir/packaging/check_common.sh"
 
 # use_wine_for PACKAGE SCRATCH: sets `wine` to the loader of the package's architecture (its
 # name ends in -win32 or -win64) and WINEPREFIX to a prefix under SCRATCH as that architecture's
