@@ -10,6 +10,12 @@
 # "[~];<folder>", which appends the folder to the PATH as it stands, and at uninstall takes
 # away that folder alone. The actions that write and remove it are scheduled where Windows
 # Installer's standard sequence has them.
+#
+# An upgrade removes the earlier version after the new one is installed (RemoveExistingProducts
+# after InstallFinalize, not before InstallInitialize as wixl puts it): the components keep
+# their codes from version to version, so the earlier version's removal leaves them, and the
+# PATH entry, in place. Removed first, the entry went and came back at the end of PATH, and
+# wine's Windows Installer left an empty entry behind it, where wine's cmd stops looking.
 foreach(tool wixl msibuild)
   find_program(tool_path_${tool} ${tool})
   if(NOT tool_path_${tool})
