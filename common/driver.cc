@@ -49,6 +49,15 @@ io::ByteString AwaitAnswer() {
   }
 }
 
+// The replace prompt and its answer. True when the answer is Y.
+bool AskToReplace() {
+  io::WriteText(Text("Output file exist! Replace? [Y/N] "));
+  const io::ByteString answer = AwaitAnswer();
+  io::WriteLine(answer);
+  io::WriteLine({});
+  return answer == Text("Y");
+}
+
 // The first failure's two lines: the step that failed and the report line of its code.
 void ReportFailure(std::string_view step_line) {
   io::WriteLine(Text(step_line));
@@ -113,13 +122,10 @@ io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name
   io::WriteLine(EchoLine("OutFile: ", output_name));
   io::WriteLine({});
 
-  if (FileExists(output_name)) {
-    io::WriteText(Text("Output file exist! Replace? [Y/N] "));
-    const io::ByteString answer = AwaitAnswer();
-    io::WriteLine(answer);
-    io::WriteLine({});
-    if (answer == Text("N")) return io::kStatusNotConverted;
-  }
+  // The question goes by the name as it is now; the open of the output holds to the answer
+  // whatever the name leads to by then.
+  const bool replace = FileExists(output_name);
+  if (replace && !AskToReplace()) return io::kStatusNotConverted;
 
   io::ContinueOnError step;
   io::FileNumber input = 0;
@@ -131,9 +137,23 @@ io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name
     ReportFailure("Can't open input file!");
   } else {
     output = io::FreeFileNumber();
-    step([&] {
-      io::OpenFile(output_name, output, io::kDefaultRecordLength, io::FileMode::kOutput);
-    });
+    // Without the question only a new file is made. A file that has appeared under the name
+    // since gets the question now: nothing has been written since the echo lines, so it reads
+    // as it would have before the input was opened.
+    bool opened = false;
+    if (!replace) {
+      step([&] { opened = io::OpenNewFile(output_name, output, io::kDefaultRecordLength); });
+    }
+    if (!opened && io::CurrentErrorCode() == 0) {
+      if (!replace && !AskToReplace()) {
+        step([&] { io::CloseFile(input); });
+        return io::kStatusNotConverted;
+      }
+      // After Y: the file there is opened, or made again if it has gone meanwhile.
+      step([&] {
+        io::OpenFile(output_name, output, io::kDefaultRecordLength, io::FileMode::kOutput);
+      });
+    }
     if (io::CurrentErrorCode() != 0) {
       ReportFailure("Can't open output file!");
     } else if (!CopyChunks(step, input, output)) {

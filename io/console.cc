@@ -38,6 +38,9 @@ struct Console {
   // Screen mode on a screen that cannot (host::ScreenReport::addressable): lines of text, kept
   // by the redirected writer's rules and shown as glyphs.
   bool text_screen = false;
+  // On such a screen, what stands on the line in progress (the question), to write again when
+  // the run has the screen again after a stop.
+  std::string text_line;
 };
 
 Console& TheConsole() {
@@ -70,16 +73,25 @@ void Put(Console& console, std::uint8_t byte, Output& out, int line_width = 0) {
 }
 
 // Everything written reaches standard output at the end of each call, so nothing is held back
-// while the program works or waits.
-void Send(Console& console, const Output& out) {
+// while the program works or waits. A drawing ends with the screen's own cursor at the
+// layer's.
+void Send(Console& console, Output& out) {
   if (console.text_screen) {
     host::WriteScreenText(out.bytes);
+    for (const char byte : out.bytes) {
+      if (byte == '\n' || byte == '\v' || byte == '\f') {
+        console.text_line.clear();
+      } else if (byte != '\r') {
+        console.text_line += byte;
+      }
+    }
     return;
   }
   if (!console.screen) {
     host::WriteOutput(out.bytes);
     return;
   }
+  out.operations.push_back(console.screen->CursorOperation());
   host::DrawScreen(out.operations);
   host::SetScreenEnd(console.screen->EndOperations());
 }
@@ -107,19 +119,53 @@ Geometry GeometryOf(const host::ScreenReport& report) {
   return geometry;
 }
 
+// The line in progress of the screen model, as it stands on its row.
+std::string LineInProgress(const ScreenModel& screen) {
+  std::string line;
+  const int end = std::min(screen.cursor_column() - 1, screen.width());
+  for (int column = 1; column <= end; ++column) {
+    line += static_cast<char>(screen.cell(screen.cursor_row(), column));
+  }
+  return line;
+}
+
+// A screen of lines of text, given to the user while the run was stopped and taken again: the
+// line in progress is written again on a line of its own, after the user's own work. Its
+// cursor tells whether that needs a line end first; without a cursor, one comes.
+void CatchUpWithTextScreen(Console& console, const host::ScreenChange& change) {
+  if (change.kind != host::ScreenChange::Kind::kReturned || console.text_line.empty()) return;
+  const std::string line = std::move(console.text_line);
+  console.text_line.clear();
+  Output out;
+  if (change.report.cursor && change.report.cursor->column == 1) {
+    console.redirected.StartLine();
+  } else {
+    Put(console, '\r', out);
+  }
+  for (const char byte : line) Put(console, static_cast<std::uint8_t>(byte), out);
+  Send(console, out);
+}
+
 // Brings the screen model up to what happened to the screen since the last output: resized,
 // or given to the user while the run was stopped and taken again. The output goes on at the
-// screen's real cursor, in its new size; after a stop the line in progress is written again
-// there (on a row of its own), since the user's own work stands between it and the cursor.
-// A screen that can no longer be asked (the run went on in the background) gets lines of text
-// from here on, starting on a new line.
+// screen's real cursor, in its new size (a row that was full stays full, so that the next
+// character and the next line end go to the row below it); after a stop the line in progress
+// is written again there (on a row of its own), since the user's own work stands between it
+// and the cursor. A screen that can no longer be asked (the run went on in the background)
+// gets lines of text from here on, starting on a new line; its line in progress is written
+// again when the run has the screen again.
 void CatchUpWithScreen(Console& console) {
-  if (!console.screen) return;
+  if (!console.screen && !console.text_screen) return;
   const host::ScreenChange change = host::TakeScreenChange();
   if (change.kind == host::ScreenChange::Kind::kNone) return;
+  if (console.text_screen) {
+    CatchUpWithTextScreen(console, change);
+    return;
+  }
   ScreenModel& screen = *console.screen;
   if (!change.report.addressable) {
     const bool mid_line = screen.started() && screen.cursor_column() > 1;
+    std::string line = mid_line ? LineInProgress(screen) : std::string();
     console.screen.reset();
     console.text_screen = true;
     host::SetScreenEnd({});
@@ -128,22 +174,25 @@ void CatchUpWithScreen(Console& console) {
       Put(console, '\r', out);
       Send(console, out);
     }
+    console.text_line = std::move(line);
     return;
   }
-  const Geometry geometry = GeometryOf(change.report);
+  Geometry geometry = GeometryOf(change.report);
+  // Where the cursor moved under the console, a row that was full stays full, and a row the
+  // console had not begun that holds text now was written around it: the output goes on below.
+  const bool moved =
+      change.kind == host::ScreenChange::Kind::kMoved && change.report.cursor && screen.started();
+  if (moved && screen.cursor_column() == screen.width() + 1) geometry.column = geometry.width + 1;
+  const bool new_row = moved && screen.cursor_column() == 1 && geometry.column > 1;
   if (!screen.started()) {
     console.screen.emplace(geometry.width, geometry.rows, geometry.row, geometry.column);
     return;
   }
-  std::string line_in_progress;
-  if (change.kind == host::ScreenChange::Kind::kReturned) {
-    const int end = std::min(screen.cursor_column() - 1, screen.width());
-    for (int column = 1; column <= end; ++column) {
-      line_in_progress += static_cast<char>(screen.cell(screen.cursor_row(), column));
-    }
-  }
+  const std::string line_in_progress =
+      change.kind == host::ScreenChange::Kind::kReturned ? LineInProgress(screen) : std::string();
   Output out;
   screen.Restart(geometry.width, geometry.rows, geometry.row, geometry.column, out.operations);
+  if (new_row) Put(console, '\r', out);
   if (!line_in_progress.empty()) {
     if (screen.cursor_column() > 1) Put(console, '\r', out);
     for (const char byte : line_in_progress) Put(console, static_cast<std::uint8_t>(byte), out);
@@ -233,6 +282,10 @@ void WriteScreenBytes(const ByteString& bytes) {
 }
 
 void WriteConsoleBytes(const ByteString& bytes) { host::WriteOutput(bytes.view()); }
+
+void ScreenWrittenAround() {
+  if (TheConsole().screen) host::ScreenWrittenAround();
+}
 
 ByteString PollKey() {
   if (!TheConsole().keyboard) {

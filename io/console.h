@@ -14,10 +14,12 @@ namespace io {
 // Screen mode keeps its own screen of the terminal's size (80 by 25 when it tells none): text
 // goes into a window above the bottom row, which is never written; light grey on black, the
 // cursor hidden from the first character on, each byte shown as its cp866 glyph. After the
-// screen was resized, or given to the user during a stop and taken again, the next output
-// goes on at the screen's real cursor in its new size. A screen that cannot place text at a
-// row and column (one that declares it cannot address its cursor, or a run in the background)
-// gets lines of text by the rules of redirected output, each byte shown as its glyph.
+// screen was resized (any number of times), written to around the console, or given to the
+// user during a stop and taken again, the next output goes on at the screen's real cursor in
+// its new size. A screen that cannot place text at a row and column (one that declares it
+// cannot address its cursor, or a run in the background) gets lines of text by the rules of
+// redirected output, each byte shown as its glyph; after a stop its line in progress is
+// written again on a line of its own.
 // The screen device (WriteScreenBytes) has lines of at most 80 columns.
 // Redirected output leaves every line end as CR LF and every other byte unchanged. Every
 // call's output has reached standard output when the call returns.
@@ -52,6 +54,11 @@ void WriteScreenBytes(const ByteString& bytes);
 // The bytes unchanged to standard output, after all console output written before, for the
 // CONS device.
 void WriteConsoleBytes(const ByteString& bytes);
+
+// Bytes written to the screen around the console (an output file that is the run's own
+// terminal): the console's next output goes on at the screen's real cursor, on a row of its
+// own.
+void ScreenWrittenAround();
 
 // The next key without waiting: empty when none is waiting, one byte for an ordinary key, two
 // (0 and the PC scan code) for an extended key. With redirected input: the next byte of

@@ -100,6 +100,10 @@ struct OpenRecord final {
   // Bytes read from the host (input) or written to it (output).
   std::int64_t host_bytes = 0;
 
+  // The run's own terminal (host::FileInfo::console): what is printed to it reaches the screen
+  // around the console.
+  bool console = false;
+
   // Input: cleared for good when a read meets the end (the physical end or a 0x1A).
   bool data_available = true;
   // Output disk file: the file is still to be cut at its first write-out.
@@ -171,6 +175,15 @@ Target TargetOf(const ByteString& name) {
   return Target::kHostFile;
 }
 
+// Whether two files of the host that are not character devices are one: of one type, the same
+// file on the same volume, or the same file index where a volume is not known.
+bool SameFile(host::FileType type, const host::FileIdentity& identity,
+              const host::FileInfo& other) {
+  if (type != other.type || identity.file != other.identity.file) return false;
+  return identity.volume == other.identity.volume || !identity.volume_known ||
+         !other.identity.volume_known;
+}
+
 // The same-file rule: an input may share its file with other inputs only, an output with
 // nothing. Character devices are not files in this sense. The console's standard output is a
 // file open for output too: console text written into the file that the run reads or writes
@@ -178,13 +191,13 @@ Target TargetOf(const ByteString& name) {
 bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
   if (info.type == host::FileType::kCharacterDevice) return false;
   const host::OpenResult console_output = host::ProbeStandardOutput();
-  if (console_output.ok && console_output.info.type != host::FileType::kCharacterDevice &&
-      console_output.info.identity == info.identity) {
+  if (console_output.ok &&
+      SameFile(console_output.info.type, console_output.info.identity, info)) {
     return true;
   }
   for (const std::unique_ptr<OpenRecord>& record : open_files) {
     if (record == nullptr || record->target != Target::kHostFile) continue;
-    if (record->IsCharacterDevice() || record->identity != info.identity) continue;
+    if (!SameFile(record->type, record->identity, info)) continue;
     if (mode == FileMode::kOutput || record->mode == FileMode::kOutput) return true;
   }
   return false;
@@ -397,12 +410,19 @@ std::span<std::uint8_t> Take(std::int32_t count, FileNumber number) {
   return record.gathered.bytes();
 }
 
-// Opens a name of the host's under `number`, whose checks have passed.
-void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record_length,
-                  FileMode mode) {
-  // The rule holds before anything is opened, so that a clashing file is never touched.
-  const host::OpenResult existing = host::Probe(name);
-  if (existing.ok && ClashesWithOpenFile(existing.info, mode)) Fail(kFileAlreadyOpen);
+// Opens a name of the host's under `number`, whose checks have passed. False, with nothing
+// opened and no failure, when `creation` only creates and the name is taken.
+bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record_length,
+                  FileMode mode, host::Creation creation) {
+  const bool input = mode == FileMode::kInput;
+  if (!input && creation == host::Creation::kOpenOrCreate) {
+    // An output whose name leads to a file open already is refused without being opened, so
+    // that a file the run may read but not write is still "already open". This only refuses:
+    // what the open below gets is checked again, since the name may lead elsewhere by then.
+    // (An open that only creates opens no file that is there.)
+    const host::OpenResult named = host::Probe(name);
+    if (named.ok && ClashesWithOpenFile(named.info, mode)) Fail(kFileAlreadyOpen);
+  }
 
   // The record and its buffer are made before the host opens the file, so that no memory (7)
   // leaves no new, empty output behind. The type is known only once the file is open: a
@@ -412,8 +432,9 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
       record_length > 0 ? static_cast<std::size_t>(record_length) : kDefaultBufferSize;
   if (!Allocate(*record, buffer_size)) Fail(kOutOfMemory);
 
-  const bool input = mode == FileMode::kInput;
-  const host::OpenResult opened = input ? host::OpenForInput(name) : host::OpenForOutput(name);
+  const host::OpenResult opened =
+      input ? host::OpenForInput(name) : host::OpenForOutput(name, creation);
+  if (!opened.ok && opened.failure == host::HostFailure::kExists) return false;
   if (!opened.ok) {
     Fail(input ? InputOpenErrorCode(opened.failure) : OutputOpenErrorCode(opened.failure));
   }
@@ -424,15 +445,23 @@ void OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
     host::Close(opened.handle);
     Fail(kBadFileMode);
   }
+  // The rule holds on the file that was opened, whatever its name leads to by now, and before
+  // one byte of it is read, written or cut: the open itself changes nothing.
+  if (ClashesWithOpenFile(opened.info, mode)) {
+    host::Close(opened.handle);
+    Fail(kFileAlreadyOpen);
+  }
   record->mode = mode;
   record->handle = opened.handle;
   record->type = opened.info.type;
   record->identity = opened.info.identity;
+  record->console = opened.info.console;
   if (record->IsCharacterDevice()) record->buffer_size = 1;
   record->buffer_limit =
       record->HasLength() && record_length <= 0 ? kDiskBufferLimit : record->buffer_size;
   record->cut_pending = !input && record->type == host::FileType::kRegular;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
+  return true;
 }
 
 void OpenDevice(Target target, FileNumber number, FileMode mode) {
@@ -440,6 +469,31 @@ void OpenDevice(Target target, FileNumber number, FileMode mode) {
   record->mode = mode;
   record->target = target;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
+}
+
+// OpenFile, and OpenNewFile when `creation` only creates: false when that found the name taken.
+bool Open(const ByteString& name, FileNumber number, std::int16_t record_length, FileMode mode,
+          host::Creation creation) {
+  if (number < 0 || number > kHighestFileNumber) Fail(kBadFileNameOrNumber);
+  const Target target = TargetOf(name);
+  if (number == 0) Fail(kBadFileNameOrNumber);
+  if (Find(number) != nullptr) Fail(kFileAlreadyOpen);
+  if (record_length != kDefaultRecordLength && record_length <= 0) Fail(kIllegalFunctionCall);
+  switch (target) {
+    case Target::kHostFile:
+      return OpenHostFile(name, number, record_length, mode, creation);
+    case Target::kKeyboard:
+      if (mode != FileMode::kInput) Fail(kBadFileMode);
+      break;
+    case Target::kScreen:
+    case Target::kConsole:
+      if (mode != FileMode::kOutput) Fail(kBadFileMode);
+      break;
+    case Target::kRemovedDevice:
+      Fail(kFeatureRemoved);
+  }
+  OpenDevice(target, number, mode);
+  return true;
 }
 
 // Closes the file under `number`, if any: the number is free afterwards whatever happens.
@@ -470,26 +524,11 @@ FileNumber FreeFileNumber() {
 
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length,
               FileMode mode) {
-  if (number < 0 || number > kHighestFileNumber) Fail(kBadFileNameOrNumber);
-  const Target target = TargetOf(name);
-  if (number == 0) Fail(kBadFileNameOrNumber);
-  if (Find(number) != nullptr) Fail(kFileAlreadyOpen);
-  if (record_length != kDefaultRecordLength && record_length <= 0) Fail(kIllegalFunctionCall);
-  switch (target) {
-    case Target::kHostFile:
-      OpenHostFile(name, number, record_length, mode);
-      return;
-    case Target::kKeyboard:
-      if (mode != FileMode::kInput) Fail(kBadFileMode);
-      break;
-    case Target::kScreen:
-    case Target::kConsole:
-      if (mode != FileMode::kOutput) Fail(kBadFileMode);
-      break;
-    case Target::kRemovedDevice:
-      Fail(kFeatureRemoved);
-  }
-  OpenDevice(target, number, mode);
+  Open(name, number, record_length, mode, host::Creation::kOpenOrCreate);
+}
+
+bool OpenNewFile(const ByteString& name, FileNumber number, std::int16_t record_length) {
+  return Open(name, number, record_length, FileMode::kOutput, host::Creation::kCreateOnly);
 }
 
 std::int64_t FileLength(FileNumber number) {
@@ -501,6 +540,9 @@ std::int64_t FileLength(FileNumber number) {
   if (!record.HasLength()) return kUnknownLength;
   if (record.mode == FileMode::kOutput) WriteOutOrFail(number, record);
   const host::CountResult length = host::Length(record.handle);
+  // A file that cannot be positioned at its end (most of the kernel's files under /proc) is
+  // read to its end like a pipe.
+  if (!length.ok && record.mode == FileMode::kInput) return kUnknownLength;
   if (!length.ok) Fail(kBadRecordNumber);
   if (record.mode == FileMode::kInput) {
     // Some files of the system report fewer bytes than they hold (0, say), which would leave
@@ -575,6 +617,7 @@ void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
   if (record.target == Target::kConsole) return WriteConsoleBytes(ByteString(text));
 
   if (record.IsCharacterDevice()) {
+    if (record.console) ScreenWrittenAround();
     // Nothing waits: the print reaches the device whole by its end, without its 0x1A bytes.
     // The runs between them are written straight from the text; a write per byte made a copy
     // of 256 MiB to /dev/null take 72 s instead of 0.2 s.

@@ -38,11 +38,12 @@ FileNumber FreeFileNumber();
 // or below other than kDefaultRecordLength: 5; KYBD: for output, SCRN: or CONS: for input: 54;
 // the run's own terminal (the console's keyboard and screen, such as /dev/tty) for input: 54,
 // after the host has opened and closed it.
-// Same-file rule, by the file's identity (links and other spellings of a name are the same
-// file): an input fails with 55 if the file is open for output, an output if it is open at
-// all; the console's standard output counts as a file open for output; character devices are
-// exempt. The host's refusals map to codes by InputOpenErrorCode
-// and OutputOpenErrorCode (io/errors.h).
+// Same-file rule, by the identity of the file the host opened (links and other spellings of a
+// name are the same file; so is whatever the name leads to by the time it is opened): an input
+// fails with 55 if the file is open for output, an output if it is open at all; the console's
+// standard output counts as a file open for output; character devices are exempt. The file is
+// opened once, and a clash closes it again before one byte of it is read, written or cut. The
+// host's refusals map to codes by InputOpenErrorCode and OutputOpenErrorCode (io/errors.h).
 //
 // The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
 // device is read one byte at a time and keeps no printed bytes waiting. Without a record
@@ -51,10 +52,17 @@ FileNumber FreeFileNumber();
 // new file is made.
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length, FileMode mode);
 
+// Opens `name` for output as OpenFile does, except that a file of the host is only made new
+// (O_EXCL, CREATE_NEW): when the name is taken (by a file, a device, a link, even one that
+// leads nowhere) it returns false, with nothing opened and no failure, so that the caller can
+// ask before it replaces what is there. True when the file is open.
+bool OpenNewFile(const ByteString& name, FileNumber number, std::int16_t record_length);
+
 // The length in bytes, 0x1A bytes and what follows them included (of an output: after its
 // waiting bytes are written out, so the cut has happened). 5 on KYBD: and SCRN:, 54 on CONS:,
-// 63 when the host cannot position the file. An input with no length
-// (a pipe, a FIFO, a terminal or another character device) reports kUnknownLength, so that
+// 63 when the host cannot position an output. An input with no length (a pipe, a FIFO, a
+// terminal or another character device, or a file that the host cannot position at its end,
+// such as most files under /proc) reports kUnknownLength, so that
 // the bytes left after any position stay positive and the input is read until its end; so
 // does a file that holds more bytes than the host's length counts (the kernel's files of 0
 // bytes), which FileLength finds by reading the next bufferful once the length is reached.
@@ -92,6 +100,7 @@ std::span<std::uint8_t> ReadUpTo(std::int32_t count, FileNumber number);
 // Succeeds when `name` denotes a file that exists (a regular file, readable or not, a FIFO, a
 // device, or the layer's KYBD: device); fails otherwise with the code OpenFile for input
 // would leave (53, 76, 64, 54, 80, 75 for a directory ...). Opens nothing and never blocks.
+// What it finds may change before an open: it decides a question, never what is opened.
 void ProbeFile(const ByteString& name);
 
 // Writes `text` to the file, with no line end. A disk file keeps the bytes in its buffer until

@@ -321,6 +321,33 @@ int RunInChild(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
+NameSwapper::NameSwapper(const std::filesystem::path& name, const std::filesystem::path& target,
+                         const std::filesystem::path& other) {
+  const std::string at = name.string();
+  const std::string spare = at + ".next";
+  const std::string to = target.string();
+  const std::string fresh = other.string();
+  pid_ = fork();
+  if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid_ != 0) return;
+  for (;;) {
+    ::unlink(spare.c_str());
+    if (::link(to.c_str(), spare.c_str()) == 0) ::rename(spare.c_str(), at.c_str());
+    ::unlink(at.c_str());
+    if (::symlink(to.c_str(), spare.c_str()) == 0) ::rename(spare.c_str(), at.c_str());
+    ::unlink(at.c_str());
+    if (::link(fresh.c_str(), spare.c_str()) == 0) ::rename(spare.c_str(), at.c_str());
+    ::unlink(at.c_str());
+  }
+}
+
+NameSwapper::~NameSwapper() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+}
+
 bool BecomeNobody() {
   return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
          setresuid(kNobody, kNobody, kNobody) == 0;

@@ -110,6 +110,22 @@ bool WriteAll(int fd, std::string_view bytes);
 // with status 255.
 int RunInChild(const std::function<int()>& body);
 
+// Another process that keeps changing what `name` is, as fast as it can, until destroyed: in
+// turn a hard link to `target`, nothing, a symbolic link to `target`, nothing, a hard link to
+// `other`, nothing. Each change is one rename(2) or unlink(2), so `name` is always one of these.
+// `name`, `target` and `other` are absolute; `target` and `other` exist.
+class NameSwapper final {
+ public:
+  NameSwapper(const std::filesystem::path& name, const std::filesystem::path& target,
+              const std::filesystem::path& other);
+  ~NameSwapper();
+  NameSwapper(const NameSwapper&) = delete;
+  NameSwapper& operator=(const NameSwapper&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // The exit status a child gives for a set-up the machine does not allow.
 inline constexpr int kNotAllowed = 200;
 

@@ -415,6 +415,17 @@ TEST_F(TerminalConsoleTest, WrapsAtColumn80AndAFullRowTakesOneRow) {
   EXPECT_EQ(screen[5], std::string(50, 'e') + "$>");  // a line end came first
 }
 
+// Bytes of the console device reach the terminal around the screen model: they start where
+// the layer's cursor is (the row after a line), and the next line goes on below them, on a row
+// of its own, never over them.
+TEST_F(TerminalConsoleTest, TheConsoleDevicesBytesAreNeitherJoinedNorOverwritten) {
+  Tmux tmux("", {"line:first", "cons:abc\\r\\nde", "line:next", "cons:gh\\r\\n", "line:last"});
+  ASSERT_EQ(tmux.WaitForEnd(), 0);
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 6),
+            (std::vector<std::string>{"first", "abc", "de", "next", "gh", "last"}));
+}
+
 TEST_F(TerminalConsoleTest, NothingIsClearedAtTheStart) {
   Tmux tmux("echo kept; printf 'half'", {"line:out"});
   ASSERT_EQ(tmux.WaitForEnd(), 0);

@@ -19,6 +19,10 @@ class RedirectedWriter final {
   // Appends what `byte` becomes to `out` and moves the column counter.
   void Put(std::uint8_t byte, std::string& out);
 
+  // The column counter back to 1 without a line end: the line goes on at the start of a row
+  // that the screen's cursor already stands on.
+  void StartLine() { column_ = 1; }
+
   // The column counter: 1 at start. It stands in for the cursor column in the line-fit rule.
   int column() const { return column_; }
 

@@ -81,7 +81,8 @@ void ScreenModel::Restart(int width, int rows, int cursor_row, int cursor_column
     out.push_back({.kind = Kind::kScrollScreen, .rows = rows_});
     row_ = last_window_row();
   }
-  out.push_back({.kind = Kind::kStart, .columns = width_, .rows = rows_});
+  out.push_back(
+      {.kind = Kind::kStart, .row = row_, .column = column_, .columns = width_, .rows = rows_});
 }
 
 void ScreenModel::ScrollWindow(Operations& out) {
@@ -118,6 +119,10 @@ void ScreenModel::PutCharacter(std::uint8_t byte, Operations& out, int line_widt
 void ScreenModel::ClearWindow(Operations& out) {
   out.push_back({.kind = Kind::kClearWindow});
   std::fill_n(cells_.begin(), (rows_ - 1) * width_, std::uint8_t{' '});
+}
+
+host::ScreenOperation ScreenModel::CursorOperation() const {
+  return {.kind = Kind::kPlaceCursor, .row = row_, .column = column_};
 }
 
 ScreenModel::Operations ScreenModel::EndOperations() const {

@@ -44,11 +44,15 @@ class ScreenModel final {
 
   // Starts the output again, at once, on a screen now `width` by `rows` whose cursor is at
   // `cursor_row`, `cursor_column` (after it was resized, or given to the user and taken
-  // again): the cells as new, then kStart. With the cursor on the bottom row the whole screen
-  // first scrolls up one row (kScrollScreen), so that what stands on that row stays with what
-  // follows, and the cursor goes up with it.
+  // again; column `width` + 1 keeps a full row full): the cells as new, then kStart with the
+  // cursor. With the cursor on the bottom row the whole screen first scrolls up one row
+  // (kScrollScreen), so that what stands on that row stays with what follows, and the cursor
+  // goes up with it.
   // REQUIRES: as for the constructor.
   void Restart(int width, int rows, int cursor_row, int cursor_column, Operations& out);
+
+  // The operation that ends a drawing: the screen's own cursor put at the model's.
+  host::ScreenOperation CursorOperation() const;
 
   // The operations that end the run's screen output: the cursor at the model's cursor (at
   // column 1 of the next row when the row is full, the window scrolled first when that row is

@@ -314,8 +314,30 @@ TEST(ScreenModelRestartTest, OnTheBottomRowTheWholeScreenScrollsFirst) {
   EXPECT_EQ(screen.cursor_column(), 4);
   std::string terminal;
   for (const host::ScreenOperation& operation : operations) screen.vt.Encode(operation, terminal);
-  // The whole screen as the scroll region, IND on its bottom row, then the new window.
-  EXPECT_EQ(terminal, "\x1b[r\x1b[6;1H\033D\x1b[?25l\x1b[?7l\x1b[1;5r\x1b[0;37;40m");
+  // The whole screen as the scroll region, IND on its bottom row and the cursor up with its
+  // row, then the new window; the terminal's cursor never moved to a row or column of its own.
+  EXPECT_EQ(terminal,
+            "\0337\x1b[r\0338\033D\x1b[A"
+            "\x1b[?25l\x1b[?7l\0337\x1b[1;5r\0338\x1b[0;37;40m");
+  EXPECT_EQ(operations[1].row, 5);
+  EXPECT_EQ(operations[1].column, 4);
+}
+
+// The cursor after a drawing is the model's, a full row's included (column W + 1).
+TEST(ScreenModelCursorTest, TheCursorOperationIsTheModelsCursor) {
+  ScreenModel model(4, 5, 2, 1);
+  ScreenModel::Operations operations;
+  for (const char byte : std::string_view("abcd")) {
+    model.Put(static_cast<std::uint8_t>(byte), operations);
+  }
+  host::ScreenOperation cursor = model.CursorOperation();
+  EXPECT_EQ(cursor.kind, host::ScreenOperation::Kind::kPlaceCursor);
+  EXPECT_EQ(cursor.row, 2);
+  EXPECT_EQ(cursor.column, 5);
+  model.Put('\r', operations);
+  cursor = model.CursorOperation();
+  EXPECT_EQ(cursor.row, 3);
+  EXPECT_EQ(cursor.column, 1);
 }
 
 }  // namespace

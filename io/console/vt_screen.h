@@ -11,8 +11,9 @@ namespace io {
 
 // Screen operations as the bytes of a terminal that takes ECMA-48/VT sequences: a scroll
 // region for the window, automatic wrap off (the screen model wraps itself), IND to scroll, EL
-// to clear, CUP to move, SGR 37;40, DECTCEM to hide and show the cursor. Keeps where the
-// terminal's own cursor is, so that a character next to the last one needs no move.
+// to clear, CUP to move, SGR 37;40, DECTCEM to hide and show the cursor, DECSC and DECRC to
+// keep the cursor across a change of the scroll region. Keeps where the terminal's own cursor
+// is, so that a character next to the last one needs no move.
 class VtScreen final {
  public:
   // The glyph of each byte, already encoded for the terminal; the encoder keeps the reference.

@@ -79,6 +79,32 @@ TEST_F(VtScreenTest, ClearWindowErasesEveryWindowRowAndNotTheBottomRow) {
 
 TEST_F(VtScreenTest, BellIsTheBellByte) { EXPECT_EQ(Encode({.kind = Kind::kBell}), "\a"); }
 
+// After each drawing the terminal's cursor is where the layer's is, so that the cursor the
+// terminal reports after a resize is where the output goes on: moved only when it is not
+// there, and on the last column for a full row.
+TEST_F(VtScreenTest, TheCursorIsPlacedAtTheLayersCursor) {
+  Put(2, 1, "abc");
+  EXPECT_EQ(Encode({.kind = Kind::kPlaceCursor, .row = 2, .column = 4}), "");
+  EXPECT_EQ(Encode({.kind = Kind::kPlaceCursor, .row = 3, .column = 1}), "\x1b[3;1H");
+  EXPECT_EQ(Put(3, 1, "d"), "d");
+  Put(4, 1, "0123456789");
+  EXPECT_EQ(Encode({.kind = Kind::kPlaceCursor, .row = 4, .column = 11}), "");
+  vt_.ForgetCursor();
+  EXPECT_EQ(Encode({.kind = Kind::kPlaceCursor, .row = 4, .column = 11}), "\x1b[4;10H");
+}
+
+// Started again, the terminal's cursor stands where the terminal reported it: the scroll
+// region, which homes it, comes between DECSC and DECRC, and no row or column is sent, since
+// the terminal may have been resized again by the time it reads them.
+TEST_F(VtScreenTest, AStartAgainKeepsTheTerminalsCursor) {
+  EXPECT_EQ(Encode({.kind = Kind::kStart, .row = 3, .column = 7, .columns = 8, .rows = 6}),
+            "\x1b[?25l\x1b[?7l\0337\x1b[1;5r\0338\x1b[0;37;40m");
+  EXPECT_EQ(Put(3, 7, "x"), "x");
+  EXPECT_EQ(Encode({.kind = Kind::kStart, .row = 2, .column = 9, .columns = 8, .rows = 6}),
+            "\x1b[?25l\x1b[?7l\0337\x1b[1;5r\0338\x1b[0;37;40m");
+  EXPECT_EQ(Encode({.kind = Kind::kPlaceCursor, .row = 2, .column = 9}), "");  // on column 8
+}
+
 TEST_F(VtScreenTest, TheEndIsEncodedAsFromAnUnknownCursorAndChangesNothing) {
   Put(4, 1, "0123456789");  // the terminal's cursor is on row 4
   const Operation end[] = {{.kind = Kind::kScroll, .row = 4, .column = 1},

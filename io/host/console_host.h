@@ -81,11 +81,13 @@ struct ScreenReport {
 ScreenReport StartScreen();
 
 // What happened to the screen since StartScreen or the last call, and what it tells of itself
-// now when something did: its size changed (the window resized), or it was given back to the
-// user and taken again (the run suspended and resumed), so that its contents and cursor are
-// no longer the console's. REQUIRES: StartScreen has run and reported an addressable screen.
+// now when something did: its cursor moved under the console (the window resized, or bytes
+// reached it around DrawScreen), or it was given back to the user and taken again (the run
+// suspended and resumed), so that its contents and cursor are no longer the console's. A
+// screen of lines of text (not addressable) is told only that it was taken again, once the run
+// has it in the foreground. REQUIRES: StartScreen has run.
 struct ScreenChange {
-  enum class Kind : std::uint8_t { kNone, kResized, kReturned };
+  enum class Kind : std::uint8_t { kNone, kMoved, kReturned };
   Kind kind = Kind::kNone;
   ScreenReport report = {};
 };
@@ -98,12 +100,15 @@ struct ScreenOperation {
   enum class Kind : std::uint8_t {
     // The first output: the screen is `columns` by `rows`, text goes into a window of rows 1 to
     // `rows` - 1 and the bottom row is never written, scrolled or cleared. The cursor is hidden
-    // from here on. Comes again when the output starts again after a ScreenChange.
+    // from here on. Comes again when the output starts again after a ScreenChange, with `row`,
+    // `column` the layer's cursor: the screen's own cursor, which the screen reported there,
+    // stays where it is.
     kStart,
     // Only right before a kStart that starts the output again after a ScreenChange, with the
     // screen's cursor on its bottom row: the whole screen of `rows` rows, that row included,
     // scrolled up one row, its new bottom row blank, so that the text on it stays with the
-    // output that follows and the bottom row is free.
+    // output that follows and the bottom row is free; the screen's cursor goes up with it, to
+    // its column on the row above.
     kScrollScreen,
     // `characters` at `row`, from `column` on, one cell each, all on that row.
     kPut,
@@ -114,6 +119,11 @@ struct ScreenOperation {
     kClearWindow,
     // The bell.
     kBell,
+    // The last operation of each drawing: the layer's cursor is at `row`, `column` (column W + 1
+    // when the row is full). The screen's own cursor, hidden, is put there (on column W for a
+    // full row), so that where a screen that moves its contents on a resize (a terminal that
+    // rewraps its lines) reports its cursor afterwards is where the output goes on.
+    kPlaceCursor,
     // The end of screen output: the screen as it was set up before kStart, the cursor visible
     // at `row`, `column`.
     kEnd,
@@ -139,10 +149,15 @@ void SetScreenEnd(std::span<const ScreenOperation> operations);
 void WriteScreenText(std::string_view cp866);
 
 // Writes `bytes` to standard output as they are, retrying interrupted and short writes: the
-// redirected output, and the bytes of the console device. On a screen, its cursor is then no
-// longer known to the host. A failing write ends the attempt: the rest of the bytes are lost,
-// and nothing is reported.
+// redirected output, and the bytes of the console device. On a screen, as after
+// ScreenWrittenAround. A failing write ends the attempt: the rest of the bytes are lost, and
+// nothing is reported.
 void WriteOutput(std::string_view bytes);
+
+// Bytes reached the screen other than through DrawScreen (a file that is the run's own
+// terminal): its cursor is no longer where the console put it. Where the host follows its
+// screen's cursor, the next TakeScreenChange tells kMoved.
+void ScreenWrittenAround();
 
 // --- Text and time.
 

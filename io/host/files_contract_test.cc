@@ -58,6 +58,24 @@ TEST_F(FilesContractTest, AFolderIsNoFileForAnyCall) {
   }
 }
 
+// An output made only new takes no name that is there, and leaves what is there as it was.
+TEST_F(FilesContractTest, AnOutputMadeOnlyNewTakesNoNameThatIsThere) {
+  WriteFile("old", "old bytes");
+  fs::create_directory(dir_ / "folder");
+  const OpenResult taken = OpenForOutput(Name("old"), Creation::kCreateOnly);
+  EXPECT_FALSE(taken.ok);
+  EXPECT_EQ(taken.failure, HostFailure::kExists);
+  EXPECT_EQ(ReadFile("old"), "old bytes");
+  const OpenResult folder = OpenForOutput(Name("folder"), Creation::kCreateOnly);
+  EXPECT_FALSE(folder.ok);
+  EXPECT_EQ(folder.failure, HostFailure::kIsDirectory);
+  const OpenResult created = OpenForOutput(Name("new"), Creation::kCreateOnly);
+  ASSERT_TRUE(created.ok);
+  EXPECT_EQ(created.info.type, FileType::kRegular);
+  EXPECT_TRUE(Close(created.handle).ok);
+  EXPECT_EQ(ReadFile("new"), "");
+}
+
 TEST_F(FilesContractTest, OutputIsCreatedWhenMissingAndCutOnlyWhenAsked) {
   OpenResult created = OpenForOutput(Name("new"));
   ASSERT_TRUE(created.ok);

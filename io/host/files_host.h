@@ -33,6 +33,7 @@ enum class HostFailure : std::uint8_t {
   kNotReady,      // the drive is not ready (no disk in it)
   kBadMedia,      // the disk in the drive is of an unknown kind
   kWriteFault,    // the device failed to write
+  kExists,        // a file of the name is there (an open that only creates)
   kOther,
 };
 
@@ -47,10 +48,15 @@ enum class FileType : std::uint8_t {
 };
 
 // What tells one file from another, however it is named: the volume (a POSIX device number, a
-// Windows volume serial) and the file on it (an inode number, a 64-bit file index).
+// Windows volume serial) and the file on it (an inode number, a 64-bit file index). Both are
+// needed: two volumes number their files alike.
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
+  // False when the host gives an open file's index but not its volume (wine's standard handles
+  // made from a file descriptor of its own host): such a file is taken for every file of that
+  // index, the safe side of the same-file rule.
+  bool volume_known = true;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
@@ -71,23 +77,31 @@ struct OpenResult {
   FileInfo info{};                            // when ok
 };
 
-// What `name` denotes, without opening it (so never blocking): handle is not set.
+// What `name` denotes, without opening it (so never blocking): handle is not set. Only a
+// question goes by it (whether the output is there); what is opened is described by its open.
 OpenResult Probe(const ByteString& name);
 
-// What the process's standard output (where the console writes) is, without opening anything:
-// handle is not set. Not ok when there is none (closed).
+// What the process's standard output (where the console writes) is, from its open handle
+// (fstat, GetFileInformationByHandle): handle is not set. Not ok when there is none (closed).
 OpenResult ProbeStandardOutput();
 
-// Opens an existing file for reading.
+// Opens an existing file for reading. Type and identity come from the open handle.
 OpenResult OpenForInput(const ByteString& name);
 
-// Opens a file for writing, creating it when it is missing (with the host's default permissions: on
-// POSIX mode 0666 less the umask). Cuts nothing: an existing file keeps its bytes. A disk file is
-// held for this run alone until its handle is closed: while it is held, another run's open of it
-// for writing fails with kLocked (and leaves it as it is); reading it stays possible for
-// everyone. (On POSIX an exclusive flock(2), which binds the runs of these programs; on Windows
-// the share mode.)
-OpenResult OpenForOutput(const ByteString& name);
+// How an open for output treats a file that is there.
+enum class Creation : std::uint8_t {
+  kOpenOrCreate,  // an existing file is opened, a missing one created
+  kCreateOnly,    // only a new file is made (O_EXCL, CREATE_NEW): a name that is taken, by a
+                  // file, a device or a link (even one that leads nowhere), fails with kExists
+};
+
+// Opens a file for writing (with the host's default permissions when it makes one: on POSIX
+// mode 0666 less the umask). Cuts nothing: an existing file keeps its bytes. Type and identity
+// come from the open handle. A disk file is held for this run alone until its handle is closed:
+// while it is held, another run's open of it for writing fails with kLocked (and leaves it as
+// it is); reading it stays possible for everyone. (On POSIX an exclusive flock(2), which binds
+// the runs of these programs; on Windows the share mode.)
+OpenResult OpenForOutput(const ByteString& name, Creation creation = Creation::kOpenOrCreate);
 
 struct CountResult {
   bool ok = false;

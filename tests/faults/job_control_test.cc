@@ -113,6 +113,23 @@ std::vector<std::string> Rows(const std::string& screen) {
   return rows;
 }
 
+// After fg, a run that writes lines of text (it went on in the background) has the terminal
+// again: its question is written again on a line of its own below the shell's lines, the
+// cursor stays shown, and the answer stands after it, followed by the empty line and
+// "Success!".
+void ExpectTheQuestionAgainAsText(ShellPane& shell, const std::string& shell_modes) {
+  ASSERT_TRUE(WaitUntil([&] { return Count(shell.pane().Screen(), kPrompt) == 2; }))
+      << shell.pane().Screen();
+  EXPECT_EQ(Rows(shell.pane().Screen()).back(), kPrompt) << shell.pane().Screen();
+  EXPECT_NE(shell.Modes(), shell_modes);
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag}"), "1");
+  ASSERT_TRUE(shell.pane().KeysUntil({"y"}, [&] {
+    return shell.pane().Screen().find("\n" + std::string(kPrompt) + " Y\n\nSuccess!\n") !=
+           std::string::npos;
+  })) << shell.pane().Screen();
+  EXPECT_EQ(Count(shell.pane().Screen(), kPrompt), 2) << shell.pane().Screen();
+}
+
 // SIGTSTP at the prompt: while the program is stopped the shell has the terminal as it was
 // (its modes, a visible cursor, the whole screen to scroll); after fg the program has it again
 // (raw keys, hidden cursor), shows its question again below the shell's lines and takes Y.
@@ -155,7 +172,7 @@ TEST(JobControl, StoppedAtThePromptAndContinued) {
 
 // Stopped at the prompt and sent on with bg: the run cannot have the terminal, so it goes over
 // to lines of text and leaves the terminal's modes alone; its question stops it again until
-// fg, and then takes the answer.
+// fg, and then is written again below the shell's lines and takes the answer.
 TEST(JobControl, StoppedAtThePromptAndSentOnWithBg) {
   TempDir dir;
   WriteFile(dir / "in", "new text");
@@ -179,11 +196,7 @@ TEST(JobControl, StoppedAtThePromptAndSentOnWithBg) {
             "1 0 24");
 
   shell.Run("fg");
-  ASSERT_TRUE(WaitUntil([&] { return shell.Modes() != shell_modes; })) << shell.pane().Screen();
-  EXPECT_EQ(shell.pane().Show("#{cursor_flag}"), "1");  // lines of text: the cursor stays
-  ASSERT_TRUE(shell.pane().KeysUntil({"y"}, [&] {
-    return shell.pane().Screen().find("\nY\n\nSuccess!\n") != std::string::npos;
-  })) << shell.pane().Screen();
+  ASSERT_NO_FATAL_FAILURE(ExpectTheQuestionAgainAsText(shell, shell_modes));
   ASSERT_TRUE(WaitUntilGone(program));
   EXPECT_EQ(ReadFile(dir / "out"), "new text");
   EXPECT_EQ(shell.Modes(), shell_modes);
@@ -215,7 +228,7 @@ TEST(JobControl, ABackgroundRunConvertsWithoutStopping) {
 
 // A background run that must ask waits as any program that reads the terminal: stopped until
 // brought to the foreground, with the terminal left as the shell has it; after fg the question
-// takes its answer.
+// is written again, as after a stop in the foreground, and takes its answer.
 TEST(JobControl, ABackgroundRunAsksOnceInTheForeground) {
   TempDir dir;
   WriteFile(dir / "in", "new text");
@@ -233,12 +246,7 @@ TEST(JobControl, ABackgroundRunAsksOnceInTheForeground) {
   EXPECT_EQ(ReadFile(dir / "out"), "old text");
 
   shell.Run("fg");
-  ASSERT_TRUE(WaitUntil([&] { return shell.Modes() != shell_modes; })) << shell.pane().Screen();
-  // The run started with lines of text, and goes on with them: the answer stands on the line
-  // after the shell's.
-  ASSERT_TRUE(shell.pane().KeysUntil({"y"}, [&] {
-    return shell.pane().Screen().find("\nY\n\nSuccess!\n") != std::string::npos;
-  })) << shell.pane().Screen();
+  ASSERT_NO_FATAL_FAILURE(ExpectTheQuestionAgainAsText(shell, shell_modes));
   ASSERT_TRUE(WaitUntilGone(program));
   EXPECT_EQ(ReadFile(dir / "out"), "new text");
   EXPECT_EQ(shell.Modes(), shell_modes);

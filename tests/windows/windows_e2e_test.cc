@@ -9,6 +9,7 @@
 // says why.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/process.h"
 #include "test_support/wait.h"
 #include "tests/test_helper.h"
 
@@ -250,6 +252,84 @@ TEST(WindowsRedirected, FailureLinesAndExitStatuses) {
   }
 }
 
+// Standard output's file, here a file that the shell redirects it to, is open for output: the
+// run does not read it as its input, as on POSIX.
+TEST(WindowsRedirected, StandardOutputsFileIsNoInput) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const std::string old = "old text\r\n";
+  std::vector<std::string> kept;
+  for (const auto& command : {PosixCommand(Program::kFenwold, {"y", "new"}),
+                              WindowsCommand(Program::kFenwold, {"y", "new"})}) {
+    TempDir dir;
+    Put(dir.path(), "y", old);
+    const RunResult run = RunCommand({"sh", "-c", Exec(command) + " >> y"}, {.cwd = dir.path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "new"));
+    kept.push_back(ReadFile(dir / "y"));
+  }
+  EXPECT_EQ(kept[0], old + FailedRun("Y", "NEW", "Can't open input file!",
+                                     "Error 55: File already open"));
+  EXPECT_EQ(kept[1], kept[0]);
+}
+
+// ... nor write into it as its output, though the question was answered Y: the file holds the
+// console text only, and no conversion lies over it.
+TEST(WindowsScreen, StandardOutputsFileIsNoOutput) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Put(dir.path(), "in", "\x80\x81");
+  Terminal pane(dir.path(), OnThePane(Program::kFenwold, "in log > log"));
+  ASSERT_TRUE(pane.KeysUntil({"y"}, [&] {
+    return fs::exists(dir / "log") &&
+           ReadFile(dir / "log").ends_with(Lines({"Error 55: File already open", ""}));
+  })) << pane.Screen();
+  EXPECT_EQ(pane.WaitForExit(), 1);
+  EXPECT_EQ(ReadFile(dir / "log"),
+            Banner("Lintaro") + Lines({"InFile:  IN", "OutFile: LOG", ""}) +
+                "Output file exist! Replace? [Y/N] " +
+                Lines({"Y", "", "Can't open output file!", "Error 55: File already open", ""}));
+}
+
+// A named pipe of one instance, served by another Windows program, converts: it is opened once,
+// and nothing takes its instance before the open.
+TEST(WindowsRedirected, ANamedPipeAsTheInput) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  const std::string text = SampleBytes(70000);
+  Put(dir.path(), "text", text);
+  const std::string pipe = "\\\\.\\pipe\\fenwold-test-" + std::to_string(::getpid());
+  test_support::Child server({kWine, WINDOWS_PIPE_SERVER_PATH, pipe, "text", "ready"},
+                             {.cwd = dir.path(), .stdout_fd = test_support::kDevNull});
+  ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(dir / "ready"); }));
+  const RunResult run = RunCommand(WindowsCommand(Program::kFenwold, {pipe, "out"}),
+                                   {.cwd = dir.path()});
+  EXPECT_EQ(run.out, Banner("Lintaro") + Lines({"InFile:  \\\\.\\PIPE\\FENWOLD-TEST-" +
+                                                     std::to_string(::getpid()),
+                                                 "OutFile: OUT", "", "Success!", ""}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "out"), ToWin1251(text));
+  EXPECT_EQ(server.Wait(), 0);
+}
+
+// The console's names as the output where the run has no console (redirected, under wine): the
+// device is not there.
+TEST(WindowsRedirected, AConsoleNameWithNoConsoleIsAnUnavailableDevice) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  for (const std::string name : {"CON", "conout$"}) {
+    TempDir dir;
+    Put(dir.path(), "in", "text");
+    std::string shown = name;
+    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const RunResult run =
+        RunCommand(WindowsCommand(Program::kFenwold, {"in", name}), {.cwd = dir.path()});
+    EXPECT_EQ(run.out, FailedRun("IN", shown, "Can't open output file!",
+                                 "Error 68: Device unavailable"))
+        << name;
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_EQ(FilesIn(dir.path()).size(), 1u) << name;  // the input alone
+  }
+}
+
 // A second writer is refused: another Windows program holds the output while it copies from a
 // FIFO that its shell keeps open and silent; the second run, answered Y on the keyboard, cannot
 // open it.
@@ -365,6 +445,30 @@ TEST(WindowsScreen, CtrlCDoesNotEndTheRun) {
   EXPECT_EQ(terminal.WaitForExit(), 0);
   EXPECT_EQ(RowsOf(terminal.Screen())[8], "Success!");
   EXPECT_EQ(ReadFile(dir / "out"), "\xC0");
+}
+
+// Keys waiting in the console's input before the question are thrown away, however many:
+// the y put there before the program started (by a program run first in the same console)
+// never answers, and the n typed on the terminal after the question does.
+TEST(WindowsScreen, KeysTypedBeforeTheQuestionAreThrownAway) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  for (const std::string ahead : {"y", "yYy"}) {
+    SCOPED_TRACE(ahead);
+    TempDir dir;
+    Put(dir.path(), "in", "new");
+    Put(dir.path(), "out", "old");
+    Terminal terminal(dir.path(), "clear; exec " + ShellQuote(kWine) + " " +
+                                      ShellQuote(WINDOWS_TYPE_AHEAD_PATH) + " " + ahead + " " +
+                                      ShellQuote(kWindowsFenwold) + " in out");
+    ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]")) << terminal.Screen();
+    RunCommand({"sleep", "0.3"});
+    EXPECT_EQ(RowsOf(terminal.Screen())[6], "Output file exist! Replace? [Y/N]");
+    EXPECT_EQ(ReadFile(dir / "out"), "old");
+    terminal.Keys({"n"});
+    EXPECT_EQ(terminal.WaitForExit(), 2);  // nothing converted
+    EXPECT_EQ(RowsOf(terminal.Screen())[6], "Output file exist! Replace? [Y/N] N");
+    EXPECT_EQ(ReadFile(dir / "out"), "old");
+  }
 }
 
 TEST(WindowsScreen, TheAnswerNLeavesTheOutput) {

@@ -89,8 +89,12 @@ class HeldSignals final {
 volatile sig_atomic_t keyboard_wanted = 0;
 // Set when a stop gave the screen back (its end was written); cleared when it is taken again.
 volatile sig_atomic_t screen_given_back = 0;
+// Set when a stop found no screen drawn by the run to give back (it writes lines of text, or
+// has written nothing yet); cleared when the run, continued, is in the foreground again.
+volatile sig_atomic_t stopped_with_lines = 0;
 // What happened to the screen since TakeScreenChange last looked.
 volatile sig_atomic_t screen_resized = 0;
+bool screen_written_around = false;  // by the normal flow only
 volatile sig_atomic_t screen_returned = 0;
 
 // How long the terminal may take to report its cursor at the start. Terminals answer within a
@@ -208,6 +212,11 @@ void GiveConsoleBack() {
 // (TakeScreenChange). In the background nothing is touched. Async-signal-safe.
 void TakeConsoleBack() {
   TakeKeyboard();
+  if (stopped_with_lines && InForeground(STDOUT_FILENO)) {
+    // The shell's lines stand below the run's: the console writes its line again.
+    stopped_with_lines = 0;
+    screen_returned = 1;
+  }
   if (!screen_given_back) return;
   screen_returned = 1;
   if (!InForeground(STDOUT_FILENO)) return;
@@ -233,6 +242,7 @@ void EndBySignal(int signal_number) {
 void StopBySignal(int signal_number) {
   const int saved_errno = errno;
   GiveConsoleBack();
+  if (!screen_given_back) stopped_with_lines = 1;
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -358,7 +368,12 @@ bool OutputIsScreen() { return isatty(STDOUT_FILENO) == 1; }
 
 void WriteOutput(std::string_view bytes) {
   WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
-  if (screen) screen->ForgetCursor();
+  if (screen) ScreenWrittenAround();
+}
+
+void ScreenWrittenAround() {
+  screen_written_around = true;
+  screen->ForgetCursor();
 }
 
 std::optional<std::uint8_t> ReadInputByte() {
@@ -518,11 +533,12 @@ bool TerminalCannotAddress() {
   return name == nullptr || *name == '\0' || std::strcmp(name, "dumb") == 0;
 }
 
-// The screen's size and cursor, asked of it now; not addressable when the run does not have
-// the terminal (it is in the background).
+// The screen's size and cursor, asked of it now; not addressable when the terminal declares
+// it cannot address its cursor, or the run does not have the terminal (it is in the
+// background).
 ScreenReport AskScreen() {
   ScreenReport report;
-  if (!InForeground(STDOUT_FILENO)) {
+  if (TerminalCannotAddress() || !InForeground(STDOUT_FILENO)) {
     report.addressable = false;
     return report;
   }
@@ -539,11 +555,6 @@ ScreenReport StartScreen() {
   UseUserLocale();
   glyphs = LocaleGlyphs();
   screen.emplace(glyphs);
-  if (TerminalCannotAddress()) {
-    ScreenReport lines_only;
-    lines_only.addressable = false;
-    return lines_only;
-  }
   HeldSignals held;
   const ScreenReport report = AskScreen();
   if (report.addressable) TakeSignal(SIGWINCH, NoteResize, SA_RESTART);
@@ -555,13 +566,14 @@ ScreenChange TakeScreenChange() {
   ScreenChange change;
   if (screen_returned) {
     change.kind = ScreenChange::Kind::kReturned;
-  } else if (screen_resized) {
-    change.kind = ScreenChange::Kind::kResized;
+  } else if (screen_resized || screen_written_around) {
+    change.kind = ScreenChange::Kind::kMoved;
   } else {
     return change;
   }
   screen_returned = 0;
   screen_resized = 0;
+  screen_written_around = false;
   screen->ForgetCursor();
   change.report = AskScreen();
   return change;

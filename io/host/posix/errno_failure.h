@@ -11,7 +11,7 @@
 namespace io::host {
 
 // errno values by kind; every other value is kOther.
-inline constexpr std::array<std::pair<int, HostFailure>, 18> kFailureOfErrno = {{
+inline constexpr std::array<std::pair<int, HostFailure>, 19> kFailureOfErrno = {{
     {ENOENT, HostFailure::kNotFound},
     {ENOTDIR, HostFailure::kPathNotFound},
     {ELOOP, HostFailure::kPathNotFound},
@@ -30,6 +30,7 @@ inline constexpr std::array<std::pair<int, HostFailure>, 18> kFailureOfErrno = {
     {EDQUOT, HostFailure::kNoSpace},
     {EFBIG, HostFailure::kFileTooBig},
     {EPIPE, HostFailure::kBrokenPipe},
+    {EEXIST, HostFailure::kExists},
 }};
 
 // The kind of a failure reported with `error_number` (an errno value). ENOENT is kNotFound

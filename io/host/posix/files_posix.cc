@@ -1,6 +1,7 @@
 // The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), ftruncate(2) and
 // close(2).
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -113,6 +114,17 @@ OpenResult Open(const ByteString& name, int flags) {
 
 Status Failed() { return {.failure = FailureOfErrno(errno)}; }
 
+// Whether the other end of the terminal `descriptor` has hung up (a pseudo-terminal whose
+// master was closed, a serial line whose carrier dropped): its reads then fail with EIO, which
+// is the end of what it had to give, not a failing device. (It is no terminal any more then:
+// isatty fails, with EIO.)
+bool HungUp(int descriptor) {
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  struct pollfd watched = {.fd = descriptor, .events = POLLIN, .revents = 0};
+  return ::poll(&watched, 1, 0) == 1 && (watched.revents & POLLHUP) != 0;
+}
+
 }  // namespace
 
 OpenResult Probe(const ByteString& name) {
@@ -130,8 +142,20 @@ OpenResult ProbeStandardOutput() {
 
 OpenResult OpenForInput(const ByteString& name) { return Open(name, O_RDONLY); }
 
-OpenResult OpenForOutput(const ByteString& name) {
-  OpenResult result = Open(name, O_WRONLY | O_CREAT);
+OpenResult OpenForOutput(const ByteString& name, Creation creation) {
+  // O_EXCL takes the name itself: a link there, even one that leads nowhere, is a name taken.
+  OpenResult result =
+      Open(name, O_WRONLY | O_CREAT | (creation == Creation::kCreateOnly ? O_EXCL : 0));
+  if (!result.ok && result.failure == HostFailure::kExists) {
+    // O_EXCL refuses a folder as a name taken; it is a folder, as for every other call. Which
+    // of the two it is only chooses the failure: nothing is opened either way.
+    struct stat status;
+    const std::string path(name.view());
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      result.failure = HostFailure::kIsDirectory;
+    }
+    return result;
+  }
   if (!result.ok || result.info.type != FileType::kRegular) return result;
   // An exclusive flock, not a record lock: it belongs to this open file, goes with its close on
   // every way out (death by a signal too), and on Linux reaches NFS as well. Only a lock that
@@ -153,7 +177,11 @@ CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {
   do {
     count = ::read(Descriptor(handle), into, size);
   } while (count < 0 && errno == EINTR);
-  if (count < 0) return {.failure = FailureOfErrno(errno)};
+  if (count < 0) {
+    const int error_number = errno;
+    if (error_number == EIO && HungUp(Descriptor(handle))) return {.ok = true, .count = 0};
+    return {.failure = FailureOfErrno(error_number)};
+  }
   return {.ok = true, .count = count};
 }
 

@@ -416,9 +416,13 @@ TEST_F(PosixFilesTest, AFullCharacterDeviceFailsWith57AndIsClosed) {
 }
 
 TEST_F(PosixFilesTest, FailuresOfReadAndSeekOnTheHost) {
-  // /proc/self/mem cannot be positioned at its end, and reading its address 0 fails (EIO).
+  // /proc/self/mem cannot be positioned at its end, and reading its address 0 fails (EIO). As
+  // an input it has no length, as a pipe has none; an output's length has no such way out.
+  const FileNumber written = Open(ByteString("/proc/self/mem"), FileMode::kOutput);
+  EXPECT_EQ(CodeOf([&] { FileLength(written); }), kBadRecordNumber);
+  CloseFile(written);
   const FileNumber mem = Open(ByteString("/proc/self/mem"), FileMode::kInput);
-  EXPECT_EQ(CodeOf([&] { FileLength(mem); }), kBadRecordNumber);
+  EXPECT_EQ(FileLength(mem), kUnknownLength);
   EXPECT_EQ(CodeOf([&] { AtEndOfFile(mem); }), kDeviceIoError);
   EXPECT_EQ(CodeOf([&] { ReadUpTo(10, mem); }), kDeviceIoError);
   ByteString into{'k'};
@@ -774,6 +778,75 @@ TEST_F(PosixFilesTest, SameFileRuleHoldsForEverySpellingOfTheFile) {
   EXPECT_EQ(ReadWholeFile(dir_.path() / "a"), old);
 }
 
+// After the question the output is opened by name while another process keeps putting under
+// that name a hard link to the input, nothing, a symbolic link to it, nothing, another file,
+// nothing. The rule holds on the file opened, not on what the name led to a moment before: the
+// input is refused and left as it is, every time.
+TEST_F(PosixFilesTest, AnOutputNameThatChangesIsJudgedByTheFileOpened) {
+  const ByteString input = PatternBytes(100);
+  WriteWholeFile(dir_.path() / "in", input);
+  WriteWholeFile(dir_.path() / "other", {});
+  int refused = 0;
+  int written = 0;
+  {
+    const test_support::NameSwapper swapper(dir_.path() / "out", dir_.path() / "in",
+                                            dir_.path() / "other");
+    for (int round = 0; round < 3000; ++round) {
+      const FileNumber in = Open(dir_.Name("in"), FileMode::kInput);
+      const ErrorCode code = CodeOf([&] {
+        const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
+        PrintToFile(out, ByteString("x"));
+        CloseFile(out);
+      });
+      CloseFile(in);
+      ASSERT_EQ(ReadWholeFile(dir_.path() / "in"), input) << round;
+      ASSERT_TRUE(code == 0 || code == kFileAlreadyOpen) << round << ": " << code;
+      ++(code == 0 ? written : refused);
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(FreeFileNumber(), 1);
+}
+
+// An output made only new: a name that is taken in any way opens nothing and leaves what is
+// there; a missing name is created; what fails fails with the codes of a plain open.
+TEST_F(PosixFilesTest, AnOutputMadeOnlyNewOpensNothingThatIsThere) {
+  WriteWholeFile(dir_.path() / "a", ByteString("old"));
+  std::filesystem::create_directory(dir_.path() / "dir");
+  std::filesystem::create_symlink("missing", dir_.path() / "dangling");
+  std::filesystem::create_symlink("a", dir_.path() / "soft");
+  ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);  // no reader: never waited for
+  struct Case {
+    std::string file;
+    ErrorCode code;  // 0: opened, or (taken) nothing opened
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"new", 0, false},
+      {"a", 0, true},
+      {"soft", 0, true},
+      {"dangling", 0, true},
+      {"fifo", 0, true},
+      {"/dev/null", 0, true},
+      {"dir", kPathFileAccessError, false},
+      {"missing_dir/a", kPathNotFound, false},
+      {"a/a", kPathNotFound, false},
+  };
+  for (const Case& c : cases) {
+    const ByteString name = c.file.starts_with('/') ? ByteString(c.file) : dir_.Name(c.file);
+    bool opened = false;
+    EXPECT_EQ(CodeOf([&] { opened = OpenNewFile(name, 1, kDefaultRecordLength); }), c.code)
+        << c.file;
+    EXPECT_EQ(opened, c.code == 0 && !c.taken) << c.file;
+    EXPECT_EQ(FreeFileNumber(), opened ? 2 : 1) << c.file;
+    CloseAllFiles();
+  }
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "a"), ByteString("old"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "new"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "missing"));
+}
+
 TEST_F(PosixFilesTest, OpenFailuresOfTheHostMapToTheirCodes) {
   WriteWholeFile(dir_.path() / "a", {});
   std::filesystem::create_directory(dir_.path() / "dir");
@@ -821,6 +894,7 @@ TEST(FailureOfErrnoTest, EachErrnoHasItsKind) {
       {EDQUOT, HostFailure::kNoSpace},
       {EFBIG, HostFailure::kFileTooBig},
       {EPIPE, HostFailure::kBrokenPipe},
+      {EEXIST, HostFailure::kExists},
       {EINVAL, HostFailure::kOther},
       {EBUSY, HostFailure::kOther},
       {0, HostFailure::kOther},

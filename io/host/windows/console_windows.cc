@@ -139,6 +139,9 @@ void Draw(const ScreenOperation& operation) {
       ::WriteConsoleW(out, L"\a", 1, &done, nullptr);
       break;
     }
+    case ScreenOperation::Kind::kPlaceCursor:
+      // The console's size is not followed: its cursor is placed once, at the end.
+      break;
     case ScreenOperation::Kind::kEnd:
       ::SetConsoleCursorPosition(out, Cell(operation.row, operation.column));
       ::SetConsoleCursorInfo(out, &screen->cursor);
@@ -310,6 +313,9 @@ void WriteOutput(std::string_view bytes) {
 
 // The console window is the run's alone: no suspend, and its size is not followed.
 ScreenChange TakeScreenChange() { return {}; }
+
+// Nor is its cursor, which is placed only at the end.
+void ScreenWrittenAround() {}
 
 // Every report of this host is addressable; the console shows cp866 glyphs as WriteOutput does.
 void WriteScreenText(std::string_view cp866) { WriteOutput(cp866); }

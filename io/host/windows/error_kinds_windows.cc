@@ -12,7 +12,7 @@ struct ErrorRow {
 
 // The Windows error numbers (winerror.h) by kind, in the order of their numbers.
 // clang-format off
-constexpr std::array<ErrorRow, 30> kFailureOfError = {{
+constexpr std::array<ErrorRow, 32> kFailureOfError = {{
     {2, HostFailure::kNotFound},         // ERROR_FILE_NOT_FOUND
     {3, HostFailure::kPathNotFound},     // ERROR_PATH_NOT_FOUND
     {4, HostFailure::kTooManyFiles},     // ERROR_TOO_MANY_OPEN_FILES
@@ -34,11 +34,13 @@ constexpr std::array<ErrorRow, 30> kFailureOfError = {{
     {39, HostFailure::kNoSpace},         // ERROR_HANDLE_DISK_FULL
     {53, HostFailure::kPathNotFound},    // ERROR_BAD_NETPATH: no such server
     {67, HostFailure::kPathNotFound},    // ERROR_BAD_NET_NAME: no such share
+    {80, HostFailure::kExists},          // ERROR_FILE_EXISTS
     {82, HostFailure::kNoSpace},         // ERROR_CANNOT_MAKE: the directory is full
     {109, HostFailure::kBrokenPipe},     // ERROR_BROKEN_PIPE
     {112, HostFailure::kNoSpace},        // ERROR_DISK_FULL
     {123, HostFailure::kBadName},        // ERROR_INVALID_NAME
     {161, HostFailure::kBadName},        // ERROR_BAD_PATHNAME
+    {183, HostFailure::kExists},         // ERROR_ALREADY_EXISTS
     {206, HostFailure::kNameTooLong},    // ERROR_FILENAME_EXCED_RANGE
     {232, HostFailure::kBrokenPipe},     // ERROR_NO_DATA: the pipe is being closed
     {233, HostFailure::kBrokenPipe},     // ERROR_PIPE_NOT_CONNECTED

@@ -52,11 +52,13 @@ TEST(WindowsErrorKindsTest, EachNumberGivesTheCodeOfItsAnswerPerOperation) {
       {39, 53, 67, 75, {61, true}},     // disk full (MS-DOS 3: handle disk full)
       {53, 76, 76, 75, {75, false}},    // no such server
       {67, 76, 76, 75, {75, false}},    // no such share
+      {80, 53, 67, 75, {75, false}},    // the file exists (a create that only creates)
       {82, 53, 67, 75, {61, true}},     // cannot make the directory entry
       {109, 53, 67, 75, {57, false}},   // broken pipe
       {112, 53, 67, 75, {61, true}},    // disk full
       {123, 64, 64, 75, {75, false}},   // invalid name
       {161, 64, 64, 75, {75, false}},   // bad path name
+      {183, 53, 67, 75, {75, false}},   // already exists
       {206, 64, 64, 75, {75, false}},   // name too long
       {232, 53, 67, 75, {57, false}},   // the pipe is being closed
       {233, 53, 67, 75, {57, false}},   // no process at the other end of the pipe

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "io/host/files_host.h"
@@ -34,7 +35,10 @@ HostFailure OpenFailure(const std::wstring& name) {
   if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) && OnAMissingDrive(name)) {
     return HostFailure::kNoDrive;
   }
-  if (error == ERROR_ACCESS_DENIED) {
+  // A console name (CON, CONOUT$, CONIN$) with no console behind it: wine answers an invalid
+  // handle, the console that the name stands for. The device is not there.
+  if (error == ERROR_INVALID_HANDLE) return HostFailure::kNoDevice;
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_FILE_EXISTS) {
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return HostFailure::kIsDirectory;
@@ -61,9 +65,17 @@ FileInfo Described(HANDLE handle) {
       break;
   }
   BY_HANDLE_FILE_INFORMATION file{};
+  FILE_ID_INFO id{};
   if (info.type == FileType::kRegular && ::GetFileInformationByHandle(handle, &file)) {
     info.identity = {file.dwVolumeSerialNumber,
                      std::uint64_t{file.nFileIndexHigh} << 32 | file.nFileIndexLow};
+  } else if (info.type == FileType::kRegular &&
+             ::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    // Wine's standard handles made from a file descriptor of its host (a shell's `> log`) have
+    // no volume to tell, only the file's index: the low half of its 128-bit id.
+    std::uint64_t index = 0;
+    std::memcpy(&index, id.FileId.Identifier, sizeof index);
+    info.identity = {.file = index, .volume_known = false};
   } else {
     info.identity = {kNoVolume,
                      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
@@ -123,10 +135,12 @@ OpenResult OpenForInput(const ByteString& name) {
               FILE_ATTRIBUTE_NORMAL);
 }
 
-OpenResult OpenForOutput(const ByteString& name) {
+OpenResult OpenForOutput(const ByteString& name, Creation creation) {
   // Created when missing, never cut here (the file layer cuts it at its first write-out), and
   // shared for reading only: a second writer is refused with a sharing violation.
-  return Open(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  return Open(name, GENERIC_WRITE, FILE_SHARE_READ,
+              creation == Creation::kCreateOnly ? CREATE_NEW : OPEN_ALWAYS,
+              FILE_ATTRIBUTE_NORMAL);
 }
 
 CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {
