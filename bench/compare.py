@@ -1,18 +1,30 @@
 #!/usr/bin/env python3
-"""Times fenwold and marrish against the tools a user could take instead, and against a plain copy.
+"""Times fenwold and marrish against the tools a user could take instead, and against plain copies.
 
-    python3 bench/compare.py [--build DIR] [--pairs N] [--size-mib M]
+    python3 bench/compare.py [--build DIR] [--windows-build DIR] [--pairs N] [--size-mib M]
 
 Generates, with a fixed seed, a cp866 text of 256 MiB (Russian words, punctuation, CR LF line
 ends, tables drawn with box characters) and its windows-1251 counterpart (the same text through
-our own table), then runs every command on it, each right after a run of the floor, a plain copy
-with dd bs=64K, so that each pair sees the same state of a shared, noisy machine. It reports for
-each command the median over the pairs of its time divided by the floor's, its peak resident
-memory (/usr/bin/time -v), for our two programs the time per byte at 1, 16 and 256 MiB, and the
-start-up cost: a run that prints the usage text against /bin/true. Last, the case of an
-archive of many small DOS files: 2,000 files of 4 KiB, cut from the same texts, converted one
-run per file from a shell loop, against the same loop copying each file with dd bs=64K, and
-the loops of the peers that convert one file per run (iconv, uconv, tr) for reference.
+our own table), then runs every command on it, each right after a run of each of the three
+floors, plain copies that recode nothing: cat, dd bs=64K and dd bs=512K, on the same input, so
+that each command and its floors see the same state of a shared, noisy machine. Each command's
+ratio is the median over the pairs of its time divided by the time of the floor, the fastest of
+the three in that pair (so that one floor's bad run does not move it); the ratio to dd bs=64K
+alone, the floor of earlier versions of this benchmark, is kept beside it. For each
+command it also reports the median system time and minor page faults of its runs (wait4), its
+peak resident memory (/usr/bin/time -v), for our two programs the time per byte at 1, 16 and
+256 MiB, and the start-up cost: a run that prints the usage text against /bin/true. Then the
+case of an archive of many small DOS files: 2,000 files of 4 KiB, cut from the same texts,
+converted one run per file from a shell loop, against the same loop copying each file with dd
+bs=64K, and the loops of the peers that convert one file per run (iconv, tr) for
+reference. Last, when the Windows build is there (fenwold.exe, marrish.exe and
+plain_copy_windows.exe) and wine is installed, the Windows programs under wine on the same
+input against a plain ReadFile/WriteFile copy with 64 KiB and 512 KiB buffers, built by the same
+toolchain and run under the same wine.
+
+A run whose ratio is more than twice its command's median is flagged and listed with its system
+time and page faults; a line starting "warning:" says when the machine looked unstable (flagged
+runs, floors that varied, or a load above half the cores), so that noise is not read as a result.
 
 Every output goes to a file in a temporary folder beside the build (the same disk as the
 inputs), removed before each run and with the folder at the end. Our programs run with standard
@@ -35,6 +47,7 @@ SEED = 866
 
 # Peers and the Debian packages that hold them.
 PACKAGES = {"iconv": "libc-bin", "uconv": "icu-devtools", "tr": "coreutils", "dd": "coreutils",
+            "cat": "coreutils",
             "/usr/bin/time": "time"}
 
 WORDS = (
@@ -152,6 +165,15 @@ PYTHON_TRANSLATE = (
 )
 
 
+class Run:
+    """One timed run: seconds from spawn to exit, its user and system time, its minor page
+    faults (from wait4) and its exit status."""
+
+    def __init__(self, wall, usage, status):
+        self.wall, self.user, self.sys = wall, usage.ru_utime, usage.ru_stime
+        self.faults, self.status = usage.ru_minflt, status
+
+
 class Command:
     """One timed command: argv, and where its standard input and output go."""
 
@@ -174,12 +196,12 @@ class Command:
         return os.posix_spawn(argv[0], argv, env, file_actions=actions)
 
     def run(self):
-        """Seconds from spawn to exit, and the exit status."""
+        """The timed run."""
         self.remove_output()  # outside the timing: freeing the last run's blocks takes a while
         start = time.perf_counter()
         pid = self.spawn()
-        _, status = os.waitpid(pid, 0)
-        return time.perf_counter() - start, os.waitstatus_to_exitcode(status)
+        _, status, usage = os.wait4(pid, 0)
+        return Run(time.perf_counter() - start, usage, os.waitstatus_to_exitcode(status))
 
     def peak_kib(self, time_tool, work):
         report = os.path.join(work, "time-report")
@@ -191,6 +213,104 @@ class Command:
                 if "Maximum resident set size" in line:
                     return int(line.split(":")[1])
         return None
+
+
+FLOOR_NAMES = ("cat", "dd bs=64K", "dd bs=512K")
+OLD_FLOOR = "dd bs=64K"  # the floor of earlier versions, kept for comparison
+
+
+def floor_commands(tools, src, out):
+    """The plain copies of `src` to `out` that recode nothing, by name."""
+    return {
+        "cat": Command("cat", [tools["cat"], src], stdout=out, output=out),
+        "dd bs=64K": Command("dd bs=64K", [tools["dd"], f"if={src}", f"of={out}", "bs=64K",
+                                           "status=none"], output=out),
+        "dd bs=512K": Command("dd bs=512K", [tools["dd"], f"if={src}", f"of={out}", "bs=512K",
+                                             "status=none"], output=out),
+    }
+
+
+class Pairs:
+    """Each command's runs, each beside one run of every floor on the same input, and what
+    they say. A command's ratio in a pair is its time over the fastest floor's time in that
+    pair (the floor), so that one floor's bad run does not move it; its ratio to one floor
+    (dd bs=64K, the old floor) is kept beside it."""
+
+    def __init__(self, floor_names):
+        self.floor_names = floor_names
+        self.times = {}   # command name -> [Run]
+        self.floors = {}  # command name -> {floor name -> [Run]}, index by index with times
+
+    def time(self, name, command, floors, round_number):
+        """One pair: the floors, in an order that turns with the round, then the command."""
+        shift = round_number % len(self.floor_names)
+        order = self.floor_names[shift:] + self.floor_names[:shift]
+        runs = self.floors.setdefault(name, {f: [] for f in self.floor_names})
+        for floor_name in order:
+            runs[floor_name].append(floors[floor_name].run())
+        self.times.setdefault(name, []).append(command.run())
+
+    def pair_floors(self, name):
+        """The fastest floor's time in each pair of `name`."""
+        return [min(self.floors[name][f][i].wall for f in self.floor_names)
+                for i in range(len(self.times[name]))]
+
+    def floor_runs(self, floor_name):
+        """(that floor's run, the fastest floor's time in its pair), over every pair."""
+        return [(run, fastest) for name in self.floors
+                for run, fastest in zip(self.floors[name][floor_name], self.pair_floors(name))]
+
+    def floor_median(self, floor_name):
+        return statistics.median(run.wall for run, _ in self.floor_runs(floor_name))
+
+    def floor_ratio(self, floor_name):
+        """That floor's median time over the fastest floor's in the same pair."""
+        return statistics.median(run.wall / fastest for run, fastest in self.floor_runs(floor_name))
+
+    def fastest_count(self, floor_name):
+        return sum(run.wall == fastest for run, fastest in self.floor_runs(floor_name))
+
+    def ratios(self, name, floor_name=None):
+        floors = (self.pair_floors(name) if floor_name is None
+                  else [r.wall for r in self.floors[name][floor_name]])
+        return [t.wall / f for t, f in zip(self.times[name], floors)]
+
+    def ratio(self, name, floor_name=None):
+        return statistics.median(self.ratios(name, floor_name))
+
+    def flagged(self):
+        """(what, pair, its run, its ratio, the floor's time or None) for every run whose ratio
+        to the floor is more than twice its command's median, and every floor run more than
+        twice that floor's median."""
+        found = []
+        for name, runs in self.times.items():
+            ratios = self.ratios(name)
+            middle = statistics.median(ratios)
+            floors = self.pair_floors(name)
+            for i, ratio in enumerate(ratios):
+                if ratio > 2 * middle:
+                    found.append((name, i + 1, runs[i], ratio, floors[i]))
+        for floor_name in self.floor_names:
+            middle = self.floor_median(floor_name)
+            for name in self.floors:
+                for i, run in enumerate(self.floors[name][floor_name]):
+                    if run.wall > 2 * middle:
+                        found.append((f"{floor_name} (floor, beside {name})", i + 1, run,
+                                      run.wall / middle, None))
+        return found
+
+    def spread(self):
+        """The slowest of the pairs' floors over the fastest."""
+        walls = [w for name in self.times for w in self.pair_floors(name)]
+        return max(walls) / min(walls)
+
+
+def print_flagged(pairs, label):
+    for name, pair, run, ratio, floor_run in pairs.flagged():
+        beside = (f", {ratio:.2f} x the floor beside it ({floor_run:.3f} s)"
+                  if floor_run else f", {ratio:.2f} x its median")
+        print(f"  flagged ({label}): {name}, pair {pair}: {run.wall:.3f} s{beside}; system "
+              f"{run.sys:.3f} s, {run.faults} minor faults")
 
 
 def find_tool(name, as_root, notes):
@@ -212,20 +332,63 @@ def find_tool(name, as_root, notes):
 
 
 def median_ratio(times, floors):
-    return statistics.median(t / f for t, f in zip(times, floors))
+    return statistics.median(t.wall / f.wall for t, f in zip(times, floors))
+
+
+def print_table(pairs, names, peak, checks, old_floor=OLD_FLOOR, old_label="x dd64K"):
+    """The rows of `names` in `pairs`, after a row for each floor; the column `old_label` is
+    the ratio to `old_floor` alone."""
+    print(f"{'command':56} {'ratio':>6} {'min':>6} {'max':>6} {old_label:>7} {'system':>7} "
+          f"{'faults':>7} {'peak RSS':>10}  output")
+    total = sum(len(runs) for runs in pairs.times.values())
+    for floor_name in pairs.floor_names:
+        runs = [run for run, _ in pairs.floor_runs(floor_name)]
+        old = pairs.floor_median(floor_name) / pairs.floor_median(old_floor)
+        print(f"{floor_name + ' (floor)':56} {pairs.floor_ratio(floor_name):6.2f} {'':>6} {'':>6} "
+              f"{old:7.2f} {statistics.median(r.sys for r in runs):6.3f}s "
+              f"{statistics.median(r.faults for r in runs):7.0f} "
+              f"{fmt_kib(peak.get(floor_name))}  median {pairs.floor_median(floor_name):.3f} s, "
+              f"fastest in {pairs.fastest_count(floor_name)} of {total} pairs")
+    for name in names:
+        ratios = pairs.ratios(name)
+        runs = pairs.times[name]
+        print(f"{name:56} {statistics.median(ratios):6.2f} {min(ratios):6.2f} {max(ratios):6.2f} "
+              f"{pairs.ratio(name, old_floor):7.2f} {statistics.median(r.sys for r in runs):6.3f}s "
+              f"{statistics.median(r.faults for r in runs):7.0f} {fmt_kib(peak.get(name))}  "
+              f"{checks.get(name, '')}")
+
+
+def instability(all_pairs):
+    """Why the machine looked unstable during the run, or None."""
+    reasons = []
+    flagged = sum(len(pairs.flagged()) for pairs in all_pairs)
+    if flagged:
+        reasons.append(f"{flagged} flagged runs")
+    spread = max(pairs.spread() for pairs in all_pairs)
+    if spread > 2:
+        reasons.append(f"the fastest floor's slowest run took {spread:.1f} times its fastest")
+    load = os.getloadavg()[0]
+    cores = len(os.sched_getaffinity(0))
+    if load > cores / 2:
+        reasons.append(f"load average {load:.1f} on {cores} cores")
+    return "; ".join(reasons) if reasons else None
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="build directory (default: build)")
+    parser.add_argument("--windows-build", default="build-windows",
+                        help="the Windows build, timed under wine when it is there "
+                             "(default: build-windows)")
     parser.add_argument("--pairs", type=int, default=5, help="interleaved pairs (at least 5)")
     parser.add_argument("--size-mib", type=int, default=256, help="size of the big input")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    pairs = max(args.pairs, 5)
+    pairs_count = max(args.pairs, 5)
     size = args.size_mib * MIB
     as_root = os.geteuid() == 0
     notes = []
+    started = time.monotonic()
 
     to_win1251, to_cp866, kernel = read_tables(build)
     programs = {name: os.path.join(build, name, name) for name in ("fenwold", "marrish")}
@@ -234,9 +397,9 @@ def main():
             notes.append(f"skipped {name}: {path} is missing (build it first)")
             del programs[name]
     tools = {name: find_tool(name, as_root, notes) for name in ("iconv", "uconv", "tr", "dd",
-                                                                "/usr/bin/time")}
-    if not tools["dd"]:
-        sys.exit("dd is missing: there is no floor to measure against")
+                                                                "cat", "/usr/bin/time")}
+    if not tools["dd"] or not tools["cat"]:
+        sys.exit("dd or cat is missing: there is no floor to measure against")
 
     work = tempfile.mkdtemp(prefix="compare-", dir=build)
     try:
@@ -252,10 +415,6 @@ def main():
 
         def ours(name, src):
             return Command(name, [programs[name], src, out], output=out)
-
-        def floor(src):
-            return Command("dd bs=64K", [tools["dd"], f"if={src}", f"of={out}", "bs=64K",
-                                         "status=none"], output=out)
 
         # (command, its input): every peer does one of our two jobs on the same file.
         jobs = []
@@ -296,7 +455,7 @@ def main():
         # The others map by their own tables; their line shows their status and output size.
         checks = {}
         for command, src in jobs:
-            _, status = command.run()
+            status = command.run().status
             if command.name.startswith(("fenwold", "marrish", "tr", "python3")):
                 with open(out, "rb") as got, open(expected[src], "rb") as want:
                     same = status == 0 and got.read() == want.read()
@@ -306,82 +465,89 @@ def main():
                 checks[command.name] = (f"own map: status {status}, "
                                         f"{written / os.path.getsize(src):.1%} of the input size")
 
-        print(f"timing {len(jobs)} commands, {pairs} interleaved pairs each ...", flush=True)
-        times = {command.name: [] for command, _ in jobs}
-        floors = {command.name: [] for command, _ in jobs}
-        for round_number in range(pairs):
+        print(f"timing {len(jobs)} commands, {pairs_count} interleaved pairs each ...",
+              flush=True)
+        big = Pairs(FLOOR_NAMES)
+        floors_of = {src: floor_commands(tools, src, out) for src in (cp866, win1251)}
+        for round_number in range(pairs_count):
             # Each round starts one command later, so that no command always follows the same.
             shift = round_number % len(jobs)
             for command, src in jobs[shift:] + jobs[:shift]:
-                floors[command.name].append(floor(src).run()[0])
-                times[command.name].append(command.run()[0])
+                big.time(command.name, command, floors_of[src], round_number)
 
         peak = {}
         if tools["/usr/bin/time"]:
-            for command, src in [(floor(cp866), cp866)] + jobs:
+            for command in list(floors_of[cp866].values()) + [command for command, _ in jobs]:
                 peak[command.name] = command.peak_kib(tools["/usr/bin/time"], work)
 
         print()
-        print(f"machine: {cpu_model()}, {len(os.sched_getaffinity(0))} cores (nproc); lookup "
-              f"kernel {kernel}; input {size // MIB} MiB; median over {pairs} pairs of time / "
-              "time of dd bs=64K on the same input")
-        floor_all = [t for name in floors for t in floors[name]]
-        print(f"{'command':56} {'ratio':>7} {'min':>6} {'max':>6} {'peak RSS':>10}  output")
-        print(f"{'dd bs=64K (the floor)':56} {1:7.2f} {'':>6} {'':>6} "
-              f"{fmt_kib(peak.get('dd bs=64K'))}  median {statistics.median(floor_all):.3f} s")
-        for command, _ in jobs:
-            ratios = [t / f for t, f in zip(times[command.name], floors[command.name])]
-            print(f"{command.name:56} {statistics.median(ratios):7.2f} {min(ratios):6.2f} "
-                  f"{max(ratios):6.2f} {fmt_kib(peak.get(command.name))}  "
-                  f"{checks.get(command.name, '')}")
+        print(f"machine: {cpu_model()}, {len(os.sched_getaffinity(0))} cores (nproc), up "
+              f"{uptime_minutes()} min; lookup kernel {kernel}; input {size // MIB} MiB; ratio: "
+              f"median over {pairs_count} pairs of time / time of the fastest of the three floors "
+              "(cat, dd bs=64K, dd bs=512K) run just before it on the same input; x dd64K: the "
+              "same against dd bs=64K alone; system time and minor faults: medians of the runs")
+        print_table(big, [command.name for command, _ in jobs], peak, checks)
+        print_flagged(big, f"{size // MIB} MiB")
 
+        sized = []
         if programs:
             print()
-            print("time per byte, median over the pairs, each run beside dd on the same input "
-                  f"(the {size // MIB} MiB figures from the pairs above):")
+            print("time per byte, median over the pairs, each run beside the three floors on the "
+                  f"same input (the {size // MIB} MiB figures from the pairs above):")
             sizes = [s for s in (MIB, 16 * MIB) if s < size]
             for name, path in programs.items():
                 src = cp866 if name == "fenwold" else win1251
-                per_byte = {size: statistics.median(times[name]) / size}
-                to_floor = {size: median_ratio(times[name], floors[name])}
+                per_byte = {size: statistics.median(r.wall for r in big.times[name]) / size}
+                to_floor = {size: (big.ratio(name), big.ratio(name, OLD_FLOOR))}
                 for s in sizes:
                     part = os.path.join(work, f"part-{s // MIB}")
                     prefix_file(src, part, s)
                     command = Command(name, [path, part, out], output=out)
                     command.run()  # not timed: the first run after the file was written
-                    part_times, part_floors = [], []
-                    for _ in range(pairs):
-                        part_floors.append(floor(part).run()[0])
-                        part_times.append(command.run()[0])
-                    per_byte[s] = statistics.median(part_times) / s
-                    to_floor[s] = median_ratio(part_times, part_floors)
+                    at_size = Pairs(FLOOR_NAMES)
+                    floors = floor_commands(tools, part, out)
+                    for round_number in range(pairs_count):
+                        at_size.time(name, command, floors, round_number)
+                    per_byte[s] = statistics.median(r.wall for r in at_size.times[name]) / s
+                    to_floor[s] = (at_size.ratio(name), at_size.ratio(name, OLD_FLOOR))
+                    sized.append((f"{name}, {s // MIB} MiB", at_size))
                     os.remove(part)
                 cells = "  ".join(
-                    f"{s // MIB} MiB {per_byte[s] * 1e9:.3f} ns/B ({to_floor[s]:.2f} x dd)"
+                    f"{s // MIB} MiB {per_byte[s] * 1e9:.3f} ns/B ({to_floor[s][0]:.2f} x the "
+                    f"floor, {to_floor[s][1]:.2f} x dd64K)"
                     for s in sorted(per_byte))
                 growth = (f"  {size // MIB} MiB / 16 MiB: {per_byte[size] / per_byte[16 * MIB]:.2f}"
                           if 16 * MIB in per_byte else "")
                 print(f"  {name}: {cells}{growth}")
+            for label, at_size in sized:
+                print_flagged(at_size, label)
 
             print()
             runs = 200
-            true_times, usage_times = {}, {}
             true_cmd = Command("/bin/true", ["/bin/true"])
             for name, path in programs.items():
                 usage = Command(name, [path])
-                true_times[name], usage_times[name] = [], []
+                true_times, usage_times = [], []
                 for _ in range(runs):
-                    true_times[name].append(true_cmd.run()[0])
-                    usage_times[name].append(usage.run()[0])
-                ratio = median_ratio(usage_times[name], true_times[name])
+                    true_times.append(true_cmd.run())
+                    usage_times.append(usage.run())
+                ratio = median_ratio(usage_times, true_times)
                 print(f"start-up: {name} printing its usage text / /bin/true, median of {runs} "
-                      f"pairs: {ratio:.2f} ({statistics.median(usage_times[name]) * 1e3:.2f} ms "
-                      f"vs {statistics.median(true_times[name]) * 1e3:.2f} ms)")
+                      f"pairs: {ratio:.2f} ({statistics.median(r.wall for r in usage_times) * 1e3:.2f}"
+                      f" ms vs {statistics.median(r.wall for r in true_times) * 1e3:.2f} ms)")
         if programs:
             print()
-            small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pairs)
+            small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pairs_count)
+        windows = windows_programs(os.path.abspath(args.windows_build), cp866, win1251, expected,
+                                   out, pairs_count, notes)
+        print()
+        unstable = instability([big] + [p for _, p in sized] + ([windows] if windows else []))
+        if unstable:
+            print(f"warning: the machine looks unstable ({unstable}): read the flagged runs "
+                  "before the ratios, and run again on a quiet machine")
         for note in notes:
             print(note)
+        print(f"run time: {time.monotonic() - started:.0f} s")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -440,10 +606,6 @@ def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pai
         jobs.append((Loop("iconv -c -f CP866 -t CP1251 loop", LOOP_STDOUT, folders[cp866],
                           out_folder, [tools["iconv"], "-c", "-f", "CP866", "-t", "CP1251"]),
                      cp866, None))
-    if tools["uconv"]:
-        jobs.append((Loop("uconv -c -f cp866 -t windows-1251 loop", LOOP_STDOUT, folders[cp866],
-                          out_folder, [tools["uconv"], "-c", "-f", "cp866", "-t",
-                                       "windows-1251"]), cp866, None))
     if tools["tr"]:
         jobs.append((Loop("tr (our map, cp866 -> windows-1251) loop", LOOP_STDIN, folders[cp866],
                           out_folder, [tools["tr"], *tr_sets(to_win1251)], env={"LC_ALL": "C"}),
@@ -451,7 +613,7 @@ def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pai
 
     checks = {}
     for loop, src, table in jobs:
-        _, status = loop.run()
+        status = loop.run().status
         if table is None:
             checks[loop.name] = f"own map: status {status}"
             continue
@@ -468,20 +630,101 @@ def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pai
     for round_number in range(pairs):
         shift = round_number % len(jobs)
         for loop, src, _ in jobs[shift:] + jobs[:shift]:
-            floors[loop.name].append(floor(src).run()[0])
-            times[loop.name].append(loop.run()[0])
+            floors[loop.name].append(floor(src).run())
+            times[loop.name].append(loop.run())
 
-    floor_all = [t for name in floors for t in floors[name]]
+    floor_all = [r.wall for name in floors for r in floors[name]]
     print(f"many small files: {SMALL_FILES} files of {SMALL_SIZE // 1024} KiB, one run per file "
           f"from a shell loop; median over {pairs} pairs of time / time of the same loop with "
           f"dd bs=64K (median {statistics.median(floor_all):.3f} s, "
           f"{statistics.median(floor_all) / SMALL_FILES * 1e3:.3f} ms a file)")
     print(f"{'loop':56} {'ratio':>7} {'min':>6} {'max':>6}  output")
     for loop, _, _ in jobs:
-        ratios = [t / f for t, f in zip(times[loop.name], floors[loop.name])]
+        ratios = [t.wall / f.wall for t, f in zip(times[loop.name], floors[loop.name])]
         print(f"{loop.name:56} {statistics.median(ratios):7.2f} {min(ratios):6.2f} "
               f"{max(ratios):6.2f}  {checks[loop.name]}")
-    print("(python3 is left out of this row: it would start an interpreter for each file)")
+    print("(python3 is left out of this row: it would start an interpreter for each file; uconv "
+          "too, whose loop took 2.3 to 3.2 times dd's and alone a sixth of the benchmark's time)")
+
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+WINDOWS_COPY_KIB = (64, 512)
+
+
+def windows_programs(windows_build, cp866, win1251, expected, out, pairs_count, notes):
+    """The Windows programs under wine on the big input, each beside the plain copies of the
+    same toolchain under the same wine; their Pairs, or None when there is nothing to time."""
+    exes = {"fenwold.exe": os.path.join(windows_build, "fenwold", "fenwold.exe"),
+            "marrish.exe": os.path.join(windows_build, "marrish", "marrish.exe"),
+            "copy": os.path.join(windows_build, "bench", "plain_copy_windows.exe")}
+    missing = [path for path in exes.values() if not os.path.exists(path)]
+    if missing or not os.access(WINE, os.X_OK):
+        notes.append("skipped the Windows programs: " + (f"{missing[0]} is missing (build with "
+                     "cmake/mingw-w64-x86_64.cmake)" if missing else f"{WINE} is missing "
+                     "(Debian package wine64)"))
+        return None
+
+    def dos(path):  # wine's drive Z: is the root of the host's files
+        return "Z:" + path.replace("/", "\\")
+
+    # A prefix of its own, with one wine server kept running, so that a run starts in a few
+    # hundredths of a second instead of a second; gone at the end.
+    prefix = tempfile.mkdtemp(prefix="compare-wine-")
+    env = {"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml="}
+    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
+             "stderr": subprocess.DEVNULL, "env": dict(os.environ, **env)}
+    try:
+        print(f"\nstarting wine in {prefix} ...", flush=True)
+        subprocess.run([WINE, "wineboot", "-i"], **quiet)
+        subprocess.run([WINESERVER, "-w"], **quiet)
+        subprocess.run([WINESERVER, "-p"], **quiet)
+        subprocess.run([WINE, "wineboot"], **quiet)
+
+        def under_wine(name, exe, *words):
+            return Command(name, [WINE, exe, *words], output=out, env=env)
+
+        jobs = [(under_wine("fenwold.exe", exes["fenwold.exe"], dos(cp866), dos(out)), cp866),
+                (under_wine("marrish.exe", exes["marrish.exe"], dos(win1251), dos(out)),
+                 win1251)]
+        checks = {}
+        for command, src in jobs:
+            status = command.run().status
+            with open(out, "rb") as got, open(expected[src], "rb") as want:
+                same = status == 0 and got.read() == want.read()
+            checks[command.name] = "same bytes" if same else f"WRONG OUTPUT (status {status})"
+        copy_names = tuple(f"plain copy {kib} KiB" for kib in WINDOWS_COPY_KIB)
+        floors_of = {src: {f"plain copy {kib} KiB": under_wine(f"plain copy {kib} KiB",
+                                                                exes["copy"], str(kib), dos(src),
+                                                                dos(out))
+                           for kib in WINDOWS_COPY_KIB}
+                     for src in (cp866, win1251)}
+        windows = Pairs(copy_names)
+        for round_number in range(pairs_count):
+            for command, src in jobs[round_number % 2:] + jobs[:round_number % 2]:
+                windows.time(command.name, command, floors_of[src], round_number)
+    finally:
+        subprocess.run([WINESERVER, "-k"], **quiet)
+        shutil.rmtree(prefix, ignore_errors=True)
+
+    print(f"Windows programs under wine ({WINE}), the same input: median over {pairs_count} "
+          "pairs of time / time of the faster plain ReadFile/WriteFile copy run just before it "
+          "(same toolchain, same wine); x 64K: against the 64 KiB copy alone")
+    for command, _ in jobs:
+        median = statistics.median(r.wall for r in windows.times[command.name])
+        checks[command.name] += f" (median {median:.3f} s)"
+    print_table(windows, [command.name for command, _ in jobs], {}, checks,
+                old_floor=copy_names[0], old_label="x 64K")
+    print_flagged(windows, "Windows")
+    return windows
+
+
+def uptime_minutes():
+    try:
+        with open("/proc/uptime") as f:
+            return int(float(f.read().split()[0]) // 60)
+    except OSError:
+        return "?"
 
 
 def cpu_model():

@@ -11,7 +11,8 @@ namespace front_end {
 // Writes the program's usage text.
 void ShowUsage();
 
-// Recodes one chunk in place in the program's direction; nothing else.
+// Recodes in place, in the program's direction, the bytes of one chunk or of several chunks
+// read in one turn; nothing else.
 void ConvertBuffer(std::span<std::uint8_t> buffer);
 
 }  // namespace front_end

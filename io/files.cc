@@ -26,17 +26,24 @@ constexpr FileNumber kHighestFileNumber = 255;
 // on disk.
 constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
-// The buffer of a file on disk grows to this size once kGrowAfter bytes have gone through it
-// (read in, or written out, in full bufferfuls). A long copy then reads and writes 512 KiB at a
-// time, which takes the host's page cache about a fifth less time per byte than 64 KiB (perf
-// stat, 256 MiB copied). A file up to 1 MiB keeps the 64 KiB buffer: the pages of a new
+// The buffer of a file on disk grows once kGrowAfter bytes have gone through it (read in, or
+// written out, in full bufferfuls): an input's to 512 KiB, an output's to 128 KiB. A long copy
+// then reads 512 KiB at a time, which takes the host's page cache fewer calls per byte, and
+// writes 128 KiB at a time. A file up to 1 MiB keeps the 64 KiB buffer: the pages of a new
 // buffer are each a fault when first touched, which made a copy of 1 MiB through buffers grown
 // after 256 KiB a third slower (bench/compare.py's pairs); a copy of 16 MiB took about 5% less
-// time growing after 1 MiB than after 4 MiB. An output's start reaches the disk as soon as
-// before. A copy's output takes its bytes where they lie in the input's buffer and leaves its
-// own buffer untouched, which keeps the copy's peak resident memory near 2 MiB; buffers of
-// 1 MiB took it past 4 MiB.
-constexpr std::size_t kDiskBufferLimit = 512 * 1024;
+// time growing after 1 MiB than after 4 MiB.
+// Writes stay at 128 KiB because the size of a write sets the size of the page-cache blocks the
+// kernel takes for it (a 512 KiB write takes blocks of 512 KiB), and large free blocks are what
+// a virtual machine's memory gives back to its host when they have lain free a few seconds; the
+// first touch of such memory costs the host's fault for every page. Writing a new 256 MiB file
+// two and a half seconds after the last one was removed took 0.17 to 0.86 s in writes of
+// 512 KiB, ours and a plain copy's alike, against 0.10 to 0.14 s in writes of 128 KiB (ours and
+// cat's) or 64 KiB; back to back, with the freed blocks still warm, all of them took 0.06 to
+// 0.10 s. A copy's output takes its bytes where they lie in the input's buffer and leaves its
+// own buffer untouched, which keeps the copy's peak resident memory near 2 MiB.
+constexpr std::size_t kInputBufferLimit = 512 * 1024;
+constexpr std::size_t kOutputBufferLimit = 128 * 1024;
 constexpr std::int64_t kGrowAfter = 1024 * 1024;
 
 // The unit of the host's page cache; a buffer starts at the beginning of one.
@@ -298,30 +305,36 @@ void WriteOutOrFail(FileNumber number, OpenRecord& record) {
 }
 
 // Prints `text` to the buffered output under `number` without a copy when it is what ReadUpTo
-// last handed out where it lies, and follows the output's lent bytes there (or it has none):
-// it stays in the input's buffer, and is written out from there as soon as the lent bytes
-// make a bufferful, before that input reads again. False, with nothing printed, for any other
-// text. The copy's chunks go this way: their bytes pass from the host's read to its write
-// without being copied, and the output's own buffer is never touched.
+// or ReadChunks last handed out where it lies, and follows the output's lent bytes there (or it
+// has none): it stays in the input's buffer, and is written out from there as soon as the lent
+// bytes make a bufferful, before that input reads again; what runs past that bufferful is lent
+// in turn. False, with nothing printed, for any other text. The copy's chunks go this way: their
+// bytes pass from the host's read to its write without being copied, and the output's own
+// buffer is never touched.
 bool Lend(FileNumber number, OpenRecord& record, std::span<const std::uint8_t> text) {
   if (record.index != 0 || handed_out.input == nullptr) return false;
   if (text.data() != handed_out.bytes.data() || text.size() != handed_out.bytes.size()) {
     return false;
   }
-  OpenRecord& input = Existing(handed_out.number);
+  const FileNumber lender = handed_out.number;
+  OpenRecord& input = Existing(lender);
   if (input.borrower != 0 && input.borrower != number) return false;
   if (!record.lent.empty() && text.data() != record.lent.data() + record.lent.size()) {
     return false;
   }
-  if (record.lent.size() + text.size() > record.buffer_size) return false;
-  record.lent = {record.lent.empty() ? text.data() : record.lent.data(),
-                 record.lent.size() + text.size()};
-  record.lender = handed_out.number;
-  input.borrower = number;
   handed_out = {};
-  if (record.lent.size() == record.buffer_size) {
-    WriteOutOrFail(number, record);
-    Grow(record);
+  std::span<const std::uint8_t> rest = text;
+  while (!rest.empty()) {
+    const std::size_t size = std::min(rest.size(), record.buffer_size - record.lent.size());
+    record.lent = {record.lent.empty() ? rest.data() : record.lent.data(),
+                   record.lent.size() + size};
+    record.lender = lender;
+    input.borrower = number;
+    rest = rest.subspan(size);
+    if (record.lent.size() == record.buffer_size) {
+      WriteOutOrFail(number, record);
+      Grow(record);
+    }
   }
   return true;
 }
@@ -335,13 +348,9 @@ bool Refill(OpenRecord& record) {
   record.host_bytes += read.count;
   record.fill = static_cast<std::size_t>(read.count);
   record.index = 0;
-  record.text_end = record.fill;
-  if (!record.IsCharacterDevice()) {
-    if (const void* end = std::memchr(record.buffer, kEndOfText, record.fill)) {
-      record.text_end =
-          static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - record.buffer);
-    }
-  }
+  record.text_end = record.IsCharacterDevice()
+                        ? record.fill
+                        : host::FindByte(record.buffer, record.fill, kEndOfText);
   if (read.count == 0) record.data_available = false;
   return read.count > 0;
 }
@@ -363,6 +372,14 @@ void GatherFromHost(OpenRecord& record, std::size_t count, ByteString& into) {
   }
 }
 
+// Hands out `size` bytes of an input's buffer from its index on, where they lie.
+std::span<std::uint8_t> HandOut(FileNumber number, OpenRecord& record, std::size_t size) {
+  const std::span<std::uint8_t> bytes{record.buffer + record.index, size};
+  record.index += size;
+  handed_out = {.input = &record, .number = number, .bytes = bytes};
+  return bytes;
+}
+
 // Up to `count` bytes of the host input under `number`, fewer when its end comes first: in the
 // buffer when the bufferful holds them all or ends the input with a 0x1A, otherwise gathered.
 std::span<std::uint8_t> TakeFromHost(FileNumber number, OpenRecord& record, std::size_t count) {
@@ -373,10 +390,7 @@ std::span<std::uint8_t> TakeFromHost(FileNumber number, OpenRecord& record, std:
     const std::size_t size = std::min(count, before_end);
     // A 0x1A inside the span stays unread, and the input has ended.
     if (size < count) record.data_available = false;
-    const std::span<std::uint8_t> bytes{record.buffer + record.index, size};
-    record.index += size;
-    handed_out = {.input = &record, .number = number, .bytes = bytes};
-    return bytes;
+    return HandOut(number, record, size);
   }
   record.gathered.Clear();
   GatherFromHost(record, count, record.gathered);
@@ -457,8 +471,9 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   record->identity = opened.info.identity;
   record->console = opened.info.console;
   if (record->IsCharacterDevice()) record->buffer_size = 1;
-  record->buffer_limit =
-      record->HasLength() && record_length <= 0 ? kDiskBufferLimit : record->buffer_size;
+  record->buffer_limit = !record->HasLength() || record_length > 0 ? record->buffer_size
+                         : input                                   ? kInputBufferLimit
+                                                                   : kOutputBufferLimit;
   record->cut_pending = !input && record->type == host::FileType::kRegular;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
   return true;
@@ -590,6 +605,21 @@ void ReadBytes(std::int32_t count, FileNumber number, ByteString& into) {
 
 std::span<std::uint8_t> ReadUpTo(std::int32_t count, FileNumber number) {
   return Take(count, number);
+}
+
+std::span<std::uint8_t> ReadChunks(std::int32_t chunk_size, std::int64_t most, FileNumber number) {
+  OpenRecord& record = Existing(number);
+  if (record.mode == FileMode::kInput && record.target == Target::kHostFile && chunk_size > 0 &&
+      record.data_available && record.index < record.fill) {
+    const auto chunk = static_cast<std::size_t>(chunk_size);
+    // Whole chunks before the bufferful's first 0x1A (or its end): each of them is what
+    // ReadUpTo would hand out, and none of them meets the end.
+    const std::size_t whole = (record.text_end - record.index) / chunk;
+    const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(whole), 0, std::max<std::int64_t>(most, 1)));
+    if (count > 0) return HandOut(number, record, count * chunk);
+  }
+  return Take(chunk_size, number);
 }
 
 void ProbeFile(const ByteString& name) {

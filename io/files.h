@@ -47,7 +47,8 @@ FileNumber FreeFileNumber();
 //
 // The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
 // device is read one byte at a time and keeps no printed bytes waiting. Without a record
-// length, a file on disk that has moved 1 MiB through full bufferfuls goes on with 512 KiB.
+// length, a file on disk that has moved 1 MiB through full bufferfuls goes on with 512 KiB for
+// input, 128 KiB for output.
 // No memory for the record or its buffer fails with 7 before the host is asked, so that no
 // new file is made.
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length, FileMode mode);
@@ -97,6 +98,15 @@ void ReadBytes(std::int32_t count, FileNumber number, ByteString& into);
 // of a failed read of the host.
 std::span<std::uint8_t> ReadUpTo(std::int32_t count, FileNumber number);
 
+// Reads whole chunks of `chunk_size` bytes, as many in one go as the input's buffer holds before
+// its next 0x1A or the end of the bufferful, and at most `most` of them (a `most` below 1 counts
+// as 1), and hands them out where they lie as one span of a multiple of `chunk_size` bytes: the
+// same bytes, with the same outcome, as that many calls of ReadUpTo(chunk_size) would hand out,
+// none of which meets the end. When not even one whole chunk lies there (the buffer is used up,
+// or the end comes within the next chunk), exactly ReadUpTo(chunk_size, number). The bytes are
+// the caller's as ReadUpTo's are. Fails as ReadUpTo does.
+std::span<std::uint8_t> ReadChunks(std::int32_t chunk_size, std::int64_t most, FileNumber number);
+
 // Succeeds when `name` denotes a file that exists (a regular file, readable or not, a FIFO, a
 // device, or the layer's KYBD: device); fails otherwise with the code OpenFile for input
 // would leave (53, 76, 64, 54, 80, 75 for a directory ...). Opens nothing and never blocks.
@@ -105,9 +115,10 @@ void ProbeFile(const ByteString& name);
 
 // Writes `text` to the file, with no line end. A disk file keeps the bytes in its buffer until
 // it is full (a print of a bufferful or more is then written straight from `text`). Bytes
-// printed just as ReadUpTo handed them out, chunk after chunk, are not copied: they wait where
-// they lie in the input's buffer, are written out from there as soon as they make a
-// bufferful, and move into this file's buffer only if that input reads on or closes first. A
+// printed just as ReadUpTo or ReadChunks handed them out, one span after another, are not
+// copied: they wait where they lie in the input's buffer, are written out from there as soon as
+// they make a bufferful (what runs past it waits for the next), and move into this file's
+// buffer only if that input reads on or closes first. A
 // character device gets the whole print by its end, without its 0x1A bytes, written straight
 // from `text`. 52, 54 on an input. A failed write maps by WriteErrorCode (io/errors.h); on a
 // full disk the file is closed at once and its number freed.

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/byte_string_test_helper.h"
@@ -189,7 +191,7 @@ TEST_F(FilesTest, EndOfTextByteAnywhereEndsTheInputThere) {
   }
 }
 
-// Past the first 1 MiB a file on disk goes through a larger buffer of 512 KiB: an end byte
+// Past the first 1 MiB an input on disk goes through a larger buffer of 512 KiB: an end byte
 // anywhere around the bufferfuls of both sizes ends the input there, read in the driver's
 // chunks or in reads of 1000 bytes that run across the ends of the bufferfuls.
 TEST_F(FilesTest, EndOfTextByteAroundTheBufferfulsOfALongInput) {
@@ -212,6 +214,90 @@ TEST_F(FilesTest, EndOfTextByteAroundTheBufferfulsOfALongInput) {
     EXPECT_EQ(read, before) << at;
     EXPECT_EQ(FilePosition(again), static_cast<std::int64_t>(at) + 1) << at;
     CloseFile(again);
+  }
+}
+
+// ReadChunks hands out, in one span, exactly the chunks that ReadUpTo would hand out one by one,
+// with the same positions and the same end, never more than `most` of them; printed where they
+// lie and changed in place, they reach the output as printed. Inputs past 1 MiB read 512 KiB
+// bufferfuls while the output writes 128 KiB ones, so a span runs across the output's bufferful.
+TEST_F(FilesTest, ChunksReadInOneGoAreTheChunksOfReadUpTo) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  constexpr std::size_t kNoEnd = ~std::size_t{0};
+  struct Case {
+    std::size_t size;
+    std::size_t end_at;  // where a 0x1A is, or kNoEnd
+    std::int32_t chunk;
+    std::int64_t most;
+  };
+  const std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
+  const std::vector<Case> cases = {
+      {0, kNoEnd, 1024, kAll},
+      {1000, kNoEnd, 1024, kAll},
+      {70000, kNoEnd, 1024, kAll},
+      {70000, 2048, 1024, kAll},
+      {70000, 2047, 1024, kAll},
+      {70000, 65536, 1024, kAll},
+      {70000, 65537, 1000, 3},
+      {70000, kNoEnd, 1000, 0},
+      {3 * kMiB + 5, kNoEnd, 1024, kAll},
+      {3 * kMiB + 5, kMiB + 200000, 1024, kAll},
+      {3 * kMiB + 5, kNoEnd, 1000, 7},
+      {3 * kMiB + 5, 2 * kMiB + 1023, 1024, kAll},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.size) + " bytes, end at " +
+                             (c.end_at == kNoEnd ? std::string("none") : std::to_string(c.end_at)) +
+                             ", chunks of " + std::to_string(c.chunk) + ", at most " +
+                             std::to_string(c.most);
+    ByteString all = PatternBytes(c.size);
+    if (c.end_at != kNoEnd) all.bytes()[c.end_at] = 0x1A;
+
+    // The chunks one by one, each with the position after it.
+    std::vector<std::pair<ByteString, std::int64_t>> one_by_one;
+    const FileNumber in = OpenInputHolding(all);
+    while (!AtEndOfFile(in)) {
+      const ByteString chunk(ReadUpTo(c.chunk, in));
+      one_by_one.emplace_back(chunk, FilePosition(in));
+    }
+    const std::int64_t end_position = FilePosition(in);
+    CloseFile(in);
+
+    const FileNumber again = OpenInputHolding(all);
+    const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);
+    ByteString printed;
+    std::size_t next = 0;
+    bool several = false;
+    while (!AtEndOfFile(again)) {
+      const std::int64_t before = FilePosition(again);
+      const std::span<std::uint8_t> span = ReadChunks(c.chunk, c.most, again);
+      const auto chunk = static_cast<std::size_t>(c.chunk);
+      const std::size_t count = std::max<std::size_t>(1, span.size() / chunk);
+      ASSERT_LE(static_cast<std::int64_t>(count), std::max<std::int64_t>(c.most, 1)) << what;
+      ASSERT_TRUE(count == 1 || span.size() % chunk == 0) << what;
+      several = several || count > 1;
+      std::int64_t position = before;
+      for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_LT(next, one_by_one.size()) << what;
+        const std::span<std::uint8_t> piece = count == 1 ? span : span.subspan(i * chunk, chunk);
+        EXPECT_EQ(ByteString(piece), one_by_one[next].first) << what << ", chunk " << next;
+        position += static_cast<std::int64_t>(piece.size());
+        EXPECT_EQ(position, one_by_one[next].second) << what << ", chunk " << next;
+        ++next;
+      }
+      for (std::uint8_t& byte : span) byte = static_cast<std::uint8_t>(byte ^ 0x55);
+      printed.Append(span);
+      PrintToFile(out, span);
+    }
+    EXPECT_EQ(next, one_by_one.size()) << what;
+    EXPECT_EQ(FilePosition(again), end_position) << what;
+    // Two whole chunks before the end are handed out together whenever `most` allows it.
+    EXPECT_EQ(several,
+              c.most >= 2 && std::min(c.size, c.end_at) >= 2u * static_cast<std::size_t>(c.chunk))
+        << what;
+    CloseAllFiles();
+    EXPECT_EQ(ReadWholeFile(dir_.path() / "out"), printed) << what;
+    std::filesystem::remove(dir_.path() / "out");
   }
 }
 
@@ -438,7 +524,7 @@ TEST_F(FilesTest, AChunkPrintedWhereItLiesReachesTheOutputWhateverComesNext) {
   }
 }
 
-// Past the first 1 MiB an output on disk is written out 512 KiB at a time: chunk after chunk,
+// Past the first 1 MiB an output on disk is written out 128 KiB at a time: chunk after chunk,
 // then prints larger and smaller than that bufferful, add up to the bytes printed.
 TEST_F(FilesTest, ALongOutputAddsUpToTheBytesPrinted) {
   const ByteString all = PatternBytes(4 * 1024 * 1024);

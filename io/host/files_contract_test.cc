@@ -3,8 +3,10 @@
 // tested in that host's folder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "io/byte_string.h"
 #include "io/host/files_contract_support.h"
@@ -156,6 +158,28 @@ TEST_F(FilesContractTest, ReadingGivesEveryByteAndThenTheEnd) {
   EXPECT_TRUE(again.ok);
   EXPECT_EQ(again.count, 0);  // the end stays the end
   EXPECT_TRUE(Close(opened.handle).ok);
+}
+
+// The search of a bufferful for the byte that ends an input: the first of several, at every
+// place around the blocks a search may test whole, or none.
+TEST(FindByteTest, FindsTheFirstOfTheByteOrNone) {
+  constexpr std::size_t kSize = 1100;
+  std::vector<std::uint8_t> bytes(kSize + 1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(0x1B + i % 200);  // never 0x1A
+  }
+  bytes[kSize] = 0x1A;  // just past the searched bytes: never found
+  EXPECT_EQ(FindByte(bytes.data(), kSize, 0x1A), kSize);
+  EXPECT_EQ(FindByte(bytes.data(), 0, 0x1A), 0u);
+  for (std::size_t at = 0; at < kSize; ++at) {
+    std::vector<std::uint8_t> with = bytes;
+    with[at] = 0x1A;
+    if (at + 300 < kSize) with[at + 300] = 0x1A;
+    ASSERT_EQ(FindByte(with.data(), kSize, 0x1A), at) << at;
+    ASSERT_EQ(FindByte(with.data(), at, 0x1A), at) << at;
+    ASSERT_EQ(FindByte(with.data() + 1, kSize - 1, 0x1A), at == 0 ? 299u : at - 1) << at;
+  }
+  EXPECT_EQ(FindByte(bytes.data(), kSize, 0x1B), 0u);
 }
 
 TEST_F(FilesContractTest, AWriteThatDoesNotFitIsAFailureNeverAPartialSuccess) {

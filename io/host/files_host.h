@@ -123,6 +123,10 @@ struct Status {
 // Writes all `size` bytes, or fails.
 Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size);
 
+// The index of the first `byte` in bytes[0, size), or size when there is none: how the file
+// layer finds the 0x1A that ends an input in each bufferful it reads.
+std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte);
+
 // Ends the file at position 0 (it was opened for writing and nothing has been written).
 Status CutToEmpty(FileHandle handle);
 

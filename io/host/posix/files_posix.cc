@@ -1,5 +1,5 @@
 // The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), ftruncate(2) and
-// close(2).
+// close(2); the C library's memchr for the search of a bufferful.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "io/host/files_host.h"
@@ -197,6 +198,13 @@ CountResult Length(FileHandle handle) {
 
 Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
   return WriteEveryByte(::write, Descriptor(handle), bytes, size);
+}
+
+std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte) {
+  const void* found = std::memchr(bytes, byte, size);
+  return found == nullptr
+             ? size
+             : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
 }
 
 Status CutToEmpty(FileHandle handle) {

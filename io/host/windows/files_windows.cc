@@ -181,8 +181,34 @@ Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
   return {.ok = true};
 }
 
+// The C runtime's memchr (msvcrt) tests one byte at a time: under wine it took 44% of the
+// samples of a 256 MiB copy (perf record). Here each block of 256 bytes is tested whole, with no
+// way out inside it, which the compiler turns into vector operations (SSE2, part of every x86-64
+// processor: 16 bytes per load, exclusive or and unsigned minimum); only the block that holds
+// the byte is searched one byte at a time.
+std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte) {
+  constexpr std::size_t kBlock = 256;
+  std::size_t at = 0;
+  for (; at + kBlock <= size; at += kBlock) {
+    std::uint8_t least = 0xFF;  // 0 when the block holds the byte
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      least = std::min(least, static_cast<std::uint8_t>(bytes[at + i] ^ byte));
+    }
+    if (least == 0) break;
+  }
+  for (; at < size; ++at) {
+    if (bytes[at] == byte) return at;
+  }
+  return size;
+}
+
 Status CutToEmpty(FileHandle handle) {
   const HANDLE file = HandleOf(handle);
+  // An empty file (one this run created, above all) is left alone: under wine the cut is an
+  // ftruncate(2) even of an empty file, after which ext4 writes the whole output out to the disk
+  // at its close; that was about a quarter of the samples of a 256 MiB copy (perf record).
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file, &size) && size.QuadPart == 0) return {.ok = true};
   if (!::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return Failed();
   if (!::SetEndOfFile(file)) return Failed();
   return {.ok = true};
