@@ -1,21 +1,8 @@
-# Cross-building the Windows programs on Linux with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix):
+# Cross-building the 64-bit Windows programs on Linux with Debian's mingw-w64
+# (g++-mingw-w64-x86-64-posix):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-# The programs are linked with -static, so that each imports only system DLLs (KERNEL32.dll,
-# msvcrt.dll); without it the posix thread model pulls in libwinpthread-1.dll. Test programs
-# run under wine, which ctest starts through the cross-compiling emulator.
-set(CMAKE_SYSTEM_NAME Windows)
+# Their tests run under 64-bit wine (Debian: wine64).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(mingw_prefix x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-posix)
-set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+set(wine_loader /usr/lib/wine/wine64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

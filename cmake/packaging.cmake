@@ -3,9 +3,9 @@
 # The packages hold exactly what `cmake --install` installs: the programs (installed by their
 # own folders), the manual pages, the README, the bundled sample and the promises. A POSIX
 # build installs them where a Debian system keeps them and `cpack -G DEB` makes the .deb; a
-# Windows build installs one folder for a zip (`cpack -G ZIP`): the programs in bin\, the texts
-# (the notices of the runtime libraries linked into the programs among them), with CR LF line
-# ends, and the sample at the top. Both packages take their version from
+# Windows build installs one folder for a zip (`cpack -G ZIP`) and an installer: the programs in
+# bin\, the texts (the programs' help written for Windows, the notices of the runtime libraries
+# linked into the programs among them), with CR LF line ends, and the sample at the top. Both packages take their version from
 # project().
 
 set(CPACK_PACKAGE_NAME korvida-recoders)
@@ -27,26 +27,72 @@ set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_build_dir ${PROJECT_BINARY_DIR}/packaging)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-  # The zip: the programs in bin\, the texts beside bin\ at the top of the folder.
-  find_program(GROFF groff REQUIRED)
+  # The zip: the programs in bin\, the texts beside bin\ at the top of the folder. Each
+  # program's help is written for Windows (cmd.exe, drive letters, the system's device names),
+  # from one text with the parts that differ between the two programs.
   set(manual_texts)
-  foreach(page IN LISTS manual_pages)
-    set(text ${packaging_build_dir}/${page}.txt)
-    add_custom_command(
-      OUTPUT ${text}
-      COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF}
-              -DPAGE=${PROJECT_SOURCE_DIR}/${page}/${page}.1 -DTEXT=${text}
-              -P ${packaging_dir}/render_manual_page.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/${page}/${page}.1 ${packaging_dir}/render_manual_page.cmake
-      COMMENT "Rendering the manual page of ${page} as text"
-      VERBATIM)
+  foreach(PROGRAM IN LISTS manual_pages)
+    if(PROGRAM STREQUAL "fenwold")
+      set(SUMMARY "recode a cp866 text file into windows-1251")
+      set(DESCRIPTION [=[
+fenwold reads INFILE as text in the DOS code page cp866 and writes it to
+OUTFILE in the Windows code page windows-1251, one byte at a time, through
+its own fixed table. Characters that windows-1251 lacks become look-alikes:
+box drawing becomes -, + and a broken bar and the like, and the shaded and
+solid blocks become the same marks.]=])
+      set(OTHER marrish)
+      set(EXAMPLE_IN report.866)
+      set(EXAMPLE_OUT report.1251)
+    else()
+      set(SUMMARY "recode a windows-1251 text file into cp866")
+      set(DESCRIPTION [=[
+marrish reads INFILE as text in the Windows code page windows-1251 and
+writes it to OUTFILE in the DOS code page cp866, one byte at a time, through
+its own fixed table. Characters that cp866 lacks become look-alikes:
+typographic quotes and dashes become their ASCII forms, guillemets become <
+and >, and other marks become similar ones or an underscore.]=])
+      set(OTHER fenwold)
+      set(EXAMPLE_IN letter.1251)
+      set(EXAMPLE_OUT letter.866)
+    endif()
+    string(STRIP "${DESCRIPTION}" DESCRIPTION)
+    set(OTHER_FILE ${OTHER}.txt)
+    file(READ ${packaging_dir}/windows-help.txt.in help)
+    string(CONFIGURE "${help}" help @ONLY)
+    set(text ${packaging_build_dir}/${PROGRAM}.txt)
+    file(CONFIGURE OUTPUT ${text} CONTENT "${help}" @ONLY NEWLINE_STYLE CRLF)
     list(APPEND manual_texts ${text})
   endforeach()
-  add_custom_target(manual_texts ALL DEPENDS ${manual_texts})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${packaging_dir}/windows-help.txt.in)
+  # The architecture: the mingw-w64 package linked with, the packages' names (CPack's own
+  # guess says win32 for a 64-bit build by this compiler; the names say win64), and the
+  # installer's. Windows Installer asks that a 32-bit and a 64-bit component have different
+  # codes; the upgrade code in installer.wxs.in is one, so that installing either replaces
+  # the other.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(mingw_w64_dev mingw-w64-x86-64-dev)
+    set(CPACK_SYSTEM_NAME win64)
+    set(WINDOWS_BITS 64)
+    set(WIXL_ARCH x64)
+    set(WIXL_WIN64 yes)
+    set(WIXL_PROGRAM_FILES ProgramFiles64Folder)
+    set(WIXL_TEXTS_GUID 5a0c7e2d-91f4-4b36-a8d1-3e6f2b9c0d74)
+    set(WIXL_PROGRAMS_GUID c41e8b93-2d6a-4f07-b5c9-7a1d0e3f6b28)
+  else()
+    set(mingw_w64_dev mingw-w64-i686-dev)
+    set(CPACK_SYSTEM_NAME win32)
+    set(WINDOWS_BITS 32)
+    set(WIXL_ARCH x86)
+    set(WIXL_WIN64 no)
+    set(WIXL_PROGRAM_FILES ProgramFilesFolder)
+    set(WIXL_TEXTS_GUID 2b1c5e0a-7f43-4d2e-9a6b-1f0e3c8d7a21)
+    set(WIXL_PROGRAMS_GUID 6e3a9d14-0b7c-4f58-8e2a-5c9b1d0f3e62)
+  endif()
   # The .exe files are linked -static with mingw-w64's runtime and winpthreads, whose licences
   # ask for their notices beside the programs: the zip carries the copyright file of the
   # mingw-w64 package that the build links with.
-  find_file(MINGW_W64_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-x86-64-dev
+  find_file(MINGW_W64_COPYRIGHT copyright PATHS /usr/share/doc/${mingw_w64_dev}
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   set(notices ${packaging_build_dir}/NOTICES.txt)
   add_custom_command(
@@ -59,12 +105,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     COMMENT "Writing the notices of the runtime libraries"
     VERBATIM)
   add_custom_target(notices ALL DEPENDS ${notices})
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    # CPack's own guess says win32 for a 64-bit build by this compiler; the name says win64.
-    set(CPACK_SYSTEM_NAME win64)
-  else()
-    set(CPACK_SYSTEM_NAME win32)
-  endif()
   # The zip's name, and the name of the folder it unpacks into, which README.txt shows.
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
   configure_file(${packaging_dir}/README.txt.in ${packaging_build_dir}/README.txt @ONLY
@@ -74,6 +114,19 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
           DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
+
+  # The installer (`cmake --build build-windows --target msi`): the same files under Program
+  # Files, the bin folder on the system PATH, listed among the installed programs.
+  set(wxs ${packaging_build_dir}/installer.wxs)
+  configure_file(${packaging_dir}/installer.wxs.in ${wxs} @ONLY)
+  add_custom_target(msi
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DWXS=${wxs} -DARCH=${WIXL_ARCH}
+            -DVERSION=${PROJECT_VERSION}
+            -DMSI=${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.msi
+            -P ${packaging_dir}/make-msi.cmake
+    DEPENDS fenwold marrish notices
+    COMMENT "Making the installer ${CPACK_PACKAGE_FILE_NAME}.msi"
+    VERBATIM)
 else()
   # The Debian layout: pages gzip'd in man1, the documents in /usr/share/doc/<package>/.
   find_program(GZIP gzip REQUIRED)

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -23,7 +23,7 @@ void LookupPlain(ByteMap map, std::span<std::uint8_t> bytes) {
   for (std::uint8_t& byte : bytes) byte = map[byte];
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 
 // The 16-byte shuffle (pshufb) looks a byte up in a row of 16 entries by the index's low four
 // bits, and gives 0 where the index has its top bit set. A 256-entry map is 16 such rows, and
@@ -52,7 +52,9 @@ struct ShuffledRows {
   int end = 0;
 };
 
-ShuffledRows ShuffleRows(ByteMap map) {
+// SSE2 is what a 64-bit processor always has; a 32-bit build asks for it here, and only the
+// kernels below, which need more, call this.
+__attribute__((target("sse2"))) ShuffledRows ShuffleRows(ByteMap map) {
   const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m128i delta[16];
   for (int r = 0; r < 16; ++r) {
@@ -193,9 +195,9 @@ void LookupNeon(ByteMap map, std::span<std::uint8_t> bytes) {
   LookupPlain(map, bytes.subspan(i));
 }
 
-#endif  // defined(__x86_64__), defined(__aarch64__)
+#endif  // x86, defined(__aarch64__)
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // What the kernels need of the processor and of its operating system, which must save the
 // vector registers they use.
 struct X86Features {
@@ -269,7 +271,7 @@ bool RunsHere() {
 
 constexpr LookupKernel kKernels[] = {
     {"plain", [] { return true; }, LookupPlain},
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     {"ssse3", RunsHere<1>, LookupSsse3},
     {"avx2", RunsHere<2>, LookupAvx2},
     {"avx512vbmi", RunsHere<3>, LookupAvx512Vbmi},
@@ -278,12 +280,12 @@ constexpr LookupKernel kKernels[] = {
 #endif
 };
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 static_assert(std::size(kNeeds) == std::size(kKernels));
 #endif
 
 decltype(LookupKernel::run) BestKernel() {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   return KernelForX86(AskTheProcessor()).run;
 #else
   return kKernels[std::size(kKernels) - 1].run;
@@ -299,7 +301,7 @@ void LookupBytes(ByteMap map, std::span<std::uint8_t> bytes) {
 
 std::span<const LookupKernel> LookupKernels() { return kKernels; }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 const LookupKernel& KernelForX86(const X86Registers& registers) {
   const X86Features features = FeaturesOf(registers);
   std::size_t best = 0;

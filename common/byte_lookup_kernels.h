@@ -21,7 +21,7 @@ struct LookupKernel {
 // over the ones before it when supported. LookupBytes uses the last supported one.
 std::span<const LookupKernel> LookupKernels();
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // What cpuid and xgetbv answer, as far as the choice of a kernel goes.
 struct X86Registers {
   std::uint32_t highest_leaf = 0;  // cpuid leaf 0: eax

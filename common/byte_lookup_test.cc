@@ -155,7 +155,7 @@ TEST(LookupBytesTest, KernelsRunWhereTheSystemReportsTheirFeatures) {
   }
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // The bits that tell the features, at the positions the processor's manual gives them (cpuid:
 // leaf 1 in ecx, leaf 7 subleaf 0 in ebx and ecx; xgetbv of register 0: the state components
 // the system saves), written out here and not taken from the compiler's header.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks the Windows zip as a user meets it: unpacks it, checks that its folder holds the
-# programs, the README, the notices, the manual pages and the sample, its texts with CR LF line
-# ends, and converts the sample with fenwold.exe and back with marrish.exe under wine,
-# comparing the bytes they write.
+# Checks a Windows zip as a user meets it: unpacks it, checks that its folder holds the
+# programs, the README, the notices, the programs' help and the sample, its texts with CR LF line
+# ends and the help written for Windows, that the programs import only system DLLs, and
+# converts the sample with fenwold.exe and back with marrish.exe under the wine of the zip's
+# architecture, comparing the bytes they write.
 #
 #   packaging/check-zip.sh PACKAGE.zip POSIX_BUILD_DIR
 #
@@ -10,9 +11,10 @@
 # marrish.exe's, converting that back, must be what marrish of POSIX_BUILD_DIR (a build of the
 # same sources for this host) writes.
 #
-# Needs wine (Debian: wine64) and cmake, which unpacks the zip. When one is missing it says
-# "skipped: ..." and ends with status 0, unless CI is set in the environment: a check that CI
-# asks for must not vanish. The wine prefix is made for this run and removed after it.
+# Needs wine (Debian: wine64 for -win64, wine32:i386 for -win32), objdump and cmake, which
+# unpacks the zip. When one is missing it says "skipped: ..." and ends with status 0, unless CI
+# is set in the environment: a check that CI asks for must not vanish. The wine prefix is made
+# for this run and removed after it.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -22,37 +24,17 @@ fi
 zip=$(realpath "$1")
 build_dir=$(realpath "$2")
 source_dir=$(realpath "$(dirname "$0")/..")
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+check=check-zip
+. "$source_dir/packaging/wine-checks.sh"
 
-skip() {
-  if [ -n "${CI:-}" ]; then
-    echo "check-zip: FAILED: $1 (CI is set, so the check cannot be skipped)" >&2
-    exit 1
-  fi
-  echo "check-zip: skipped: $1"
-  exit 0
-}
-fail() {
-  echo "check-zip: FAILED: $*" >&2
-  exit 1
-}
-
-for program in "$wine" "$wineserver"; do
-  [ -x "$program" ] || skip "no $program (Debian: wine64)"
-done
-for tool in cmake cmp; do
+for tool in cmake cmp objdump; do
   command -v "$tool" >/dev/null || skip "no $tool on PATH"
 done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-zip.XXXXXX")
-export WINEPREFIX=$scratch/wine WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=
-# No debugger on a crash, so that its exit status is always a failure; no .NET or web engine.
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=;mshtml="
+use_wine_for "$zip" "$scratch"
 cleanup() {
-  if [ -d "$WINEPREFIX" ]; then
-    "$wineserver" -k </dev/null >/dev/null 2>&1 || true
-  fi
+  end_wine
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -75,16 +57,20 @@ for text in README.txt NOTICES.txt fenwold.txt marrish.txt; do
 done
 grep -q 'cmd.exe' "$folder/README.txt" || fail "README.txt does not say how to run in cmd.exe"
 grep -q 'ZPL-2.1' "$folder/NOTICES.txt" || fail "NOTICES.txt lacks mingw-w64's licences"
-grep -q '^NAME' "$folder/fenwold.txt" || fail "fenwold.txt is not the rendered manual page"
+# The help is written for Windows: it speaks of cmd.exe and of the system's devices, and of
+# nothing that only a POSIX system has.
+for text in fenwold.txt marrish.txt; do
+  grep -q 'cmd.exe' "$folder/$text" || fail "$text does not say how to run in cmd.exe"
+  grep -q 'NUL' "$folder/$text" || fail "$text does not name the NUL device"
+  ! grep -n -E '/dev/|SIG[A-Z]|\bfg\b|ulimit|LC_ALL|TERM|iconv|\.1\b|\(1\)' "$folder/$text" ||
+    fail "$text holds the text above, which is true of POSIX hosts only"
+done
+grep -q 'Windows Vista' "$folder/README.txt" || fail "README.txt does not say which Windows it needs"
+expect_system_imports "$folder/bin/fenwold.exe" "$folder/bin/marrish.exe"
 cmp "$folder/report.866" "$source_dir/samples/report.866" ||
   fail "the zip's sample differs from samples/report.866"
 
-# The wine recipe: a new prefix, then a persistent wineserver and wine's services started with
-# no pipe of ours, so that later runs are quick and no service holds our output open.
-"$wine" wineboot -i </dev/null >/dev/null 2>&1
-"$wineserver" -w </dev/null >/dev/null 2>&1
-"$wineserver" -p </dev/null >/dev/null 2>&1
-"$wine" wineboot </dev/null >/dev/null 2>&1
+start_wine
 
 # Runs PROGRAM IN OUT in DIR and checks the run's end.
 convert() {

@@ -3,15 +3,20 @@
 // and compared byte for byte (console output, exit status, the files left behind), and on a
 // tmux pane, where wine's console draws on a real terminal.
 //
-// The runs need a Windows build (WINDOWS_BUILD_DIR) and a wine prefix set up for tests
-// (.ci/windows-leg makes both); without them every test is skipped and says why.
+// One test program per architecture (WINDOWS_ARCHITECTURE), each run with the wine of its
+// architecture (WINE_LOADER). The runs need a Windows build (WINDOWS_BUILD_DIR) and a wine
+// prefix set up for tests (.ci/windows-leg makes both); without them every test is skipped and
+// says why.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -27,20 +32,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kWine = "/usr/lib/wine/wine64";
+const std::string kWine = WINE_LOADER;
 const std::string kWindowsFenwold = WINDOWS_FENWOLD_PATH;
 const std::string kWindowsMarrish = WINDOWS_MARRISH_PATH;
 
 // Why the Windows programs cannot be run here, or nothing when they can.
 std::optional<std::string> WhyNoWindowsRun() {
   if (std::string(WINDOWS_BUILD_DIR).empty()) {
-    return "no Windows build: configure with -DWINDOWS_BUILD_DIR=<build-windows> "
+    return "no " WINDOWS_ARCHITECTURE " Windows build: configure with "
+           "-DWINDOWS_BUILD_DIR=<build-windows> and -DWINDOWS32_BUILD_DIR=<build-windows32> "
            "(.ci/windows-leg does)";
   }
   for (const std::string& path : {kWindowsFenwold, kWindowsMarrish}) {
     if (!fs::exists(path)) return path + " is not built";
   }
-  if (!fs::exists(kWine)) return kWine + " is missing (Debian package wine64)";
+  if (!fs::exists(kWine)) return kWine + " is missing (Debian: wine64, or wine32:i386)";
   if (std::getenv("WINEPREFIX") == nullptr) {
     return "WINEPREFIX is not set: run through .ci/windows-leg, which makes a fresh prefix";
   }
@@ -513,18 +519,133 @@ TEST(WindowsScreen, TheConsoleHostTestsPassOnAConsole) {
   EXPECT_EQ(report.find("result=\"skipped\""), std::string::npos) << report;
 }
 
+// What objdump -p says of a Windows program: the header's fields by name, and the functions it
+// imports from each DLL.
+struct PeFacts {
+  std::map<std::string, std::string> header;
+  std::map<std::string, std::set<std::string>> imports;
+};
+
+PeFacts FactsOf(const std::string& exe) {
+  const RunResult dump = RunCommand({MINGW_OBJDUMP, "-p", exe});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  PeFacts facts;
+  std::istringstream lines(dump.out);
+  std::string dll;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t dll_at = line.find("DLL Name: ");
+    if (dll_at != std::string::npos) {
+      dll = line.substr(dll_at + 10);
+      facts.imports[dll];
+      continue;
+    }
+    if (line.empty()) {
+      dll.clear();
+      continue;
+    }
+    std::istringstream words(line);
+    if (!dll.empty() && line[0] == '\t') {
+      // "\t<vma>\t<hint> <name>" under its DLL's name
+      std::string vma, hint, name;
+      if (words >> vma >> hint >> name && vma != "vma:") facts.imports[dll].insert(name);
+    } else if (line[0] != '\t') {
+      std::string key, value;
+      if (words >> key >> value) facts.header.emplace(key, value);
+    }
+  }
+  return facts;
+}
+
+// The oldest Windows the programs support, as the reference names it and as the PE header
+// numbers it (the subsystem and system versions).
+const std::string kMinimumWindows = "Windows Vista";
+const std::map<std::string, std::pair<int, int>> kWindowsVersions = {
+    {"Windows 2000", {5, 0}}, {"Windows XP", {5, 1}}, {"Windows Vista", {6, 0}},
+    {"Windows 7", {6, 1}},    {"Windows 8", {6, 2}},  {"Windows 8.1", {6, 3}},
+    {"Windows 10", {10, 0}}};
+
+// The committed list of a DLL's functions, each with the Windows its documentation names.
+std::map<std::string, std::string> DocumentedFunctions(std::string dll) {
+  std::transform(dll.begin(), dll.end(), dll.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::istringstream lines(
+      ReadFile(fs::path(WINDOWS_IMPORTS_DIR) / (fs::path(dll).stem().string() + ".txt")));
+  std::map<std::string, std::string> functions;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string name, version, word;
+    words >> name;
+    while (words >> word) version += (version.empty() ? "" : " ") + word;
+    functions.emplace(name, version);
+  }
+  return functions;
+}
+
+const std::vector<std::string> kWindowsPrograms = {kWindowsFenwold, kWindowsMarrish};
+
 TEST(WindowsPrograms, ImportOnlySystemLibraries) {
   SKIP_WITHOUT_WINDOWS_RUN();
-  for (const std::string& exe : {kWindowsFenwold, kWindowsMarrish}) {
-    const RunResult dump = RunCommand({MINGW_OBJDUMP, "-p", exe});
-    ASSERT_EQ(dump.status, 0) << dump.err;
+  for (const std::string& exe : kWindowsPrograms) {
     std::set<std::string> libraries;
-    std::istringstream lines(dump.out);
-    for (std::string line; std::getline(lines, line);) {
-      const std::size_t at = line.find("DLL Name: ");
-      if (at != std::string::npos) libraries.insert(line.substr(at + 10));
-    }
+    for (const auto& [dll, functions] : FactsOf(exe).imports) libraries.insert(dll);
     EXPECT_EQ(libraries, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"})) << exe;
+  }
+}
+
+TEST(WindowsPrograms, TheHeaderAsksForTheMinimumWindows) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const auto [major, minor] = kWindowsVersions.at(kMinimumWindows);
+  for (const std::string& exe : kWindowsPrograms) {
+    const PeFacts facts = FactsOf(exe);
+    for (const std::string field : {"Subsystem", "OSystem"}) {
+      EXPECT_EQ(facts.header.at("Major" + field + "Version"), std::to_string(major)) << exe;
+      EXPECT_EQ(facts.header.at("Minor" + field + "Version"), std::to_string(minor)) << exe;
+    }
+    EXPECT_EQ(facts.header.at("Subsystem"), "00000003") << exe << ": not a console program";
+  }
+}
+
+// Every imported function is in the committed list of its DLL, documented for a Windows no newer
+// than the one the header asks for.
+TEST(WindowsPrograms, EveryImportIsDocumentedForTheMinimumWindows) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  for (const std::string& exe : kWindowsPrograms) {
+    const PeFacts facts = FactsOf(exe);
+    const std::pair<int, int> asked = {std::stoi(facts.header.at("MajorSubsystemVersion")),
+                                       std::stoi(facts.header.at("MinorSubsystemVersion"))};
+    for (const auto& [dll, functions] : facts.imports) {
+      const std::map<std::string, std::string> documented = DocumentedFunctions(dll);
+      for (const std::string& function : functions) {
+        const auto entry = documented.find(function);
+        if (entry == documented.end()) {
+          ADD_FAILURE() << exe << " imports " << dll << " " << function
+                        << ", which is not in packaging/windows-imports/";
+          continue;
+        }
+        ASSERT_TRUE(kWindowsVersions.contains(entry->second)) << entry->second;
+        EXPECT_LE(kWindowsVersions.at(entry->second), asked)
+            << exe << " imports " << function << ", documented from " << entry->second;
+      }
+    }
+  }
+}
+
+// Address space layout randomisation (the image may be loaded anywhere, and keeps the
+// relocations for it), data execution prevention, and for a 64-bit program the whole 64-bit
+// address space to randomise in.
+TEST(WindowsPrograms, LoadAtRandomAddressesWithDataNeverExecuted) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  constexpr unsigned long kHighEntropyVa = 0x20, kDynamicBase = 0x40, kNxCompat = 0x100;
+  const unsigned long wanted = kDynamicBase | kNxCompat |
+                               (std::string(WINDOWS_ARCHITECTURE) == "x86_64" ? kHighEntropyVa : 0);
+  for (const std::string& exe : kWindowsPrograms) {
+    const PeFacts facts = FactsOf(exe);
+    const unsigned long characteristics =
+        std::stoul(facts.header.at("DllCharacteristics"), nullptr, 16);
+    EXPECT_EQ(characteristics & wanted, wanted) << exe << std::hex << ": " << characteristics;
+    const RunResult dump = RunCommand({MINGW_OBJDUMP, "-p", exe});
+    EXPECT_EQ(dump.out.find("relocations stripped"), std::string::npos) << exe;
   }
 }
 

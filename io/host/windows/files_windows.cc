@@ -1,6 +1,13 @@
 // The host's files on Windows, through the Win32 file functions. Names arrive as the user typed
 // them, in UTF-8, and are opened as UTF-16 with CreateFileW, so any name the system takes opens.
 
+// The programs run on Windows Vista and later (the build sets _WIN32_WINNT to Vista's 0x0600).
+// This file alone asks for Windows 8's declarations, for one information class: the file's
+// 128-bit id (FILE_ID_INFO, FileIdInfo) of GetFileInformationByHandleEx, a function of Vista's.
+// An older Windows refuses that class, and the identity then falls back to the handle's own
+// (Described, below), as for a handle with no file index.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0602
 #include <windows.h>
 
 #include <algorithm>
