@@ -54,12 +54,11 @@ void BM_Kernel(benchmark::State& state, const common::LookupKernel& kernel,
 const bool kKernelsRegistered = [] {
   common::RecodeToWin1251({});  // fills the tables
   for (const common::LookupKernel& kernel : common::LookupKernels()) {
-    for (const auto& [name, table] :
-         {std::pair<const char*, const common::CodeTable*>{"Cp866ToWin1251", &common::Cp866ToWin1251},
-          {"Win1251ToCp866", &common::Win1251ToCp866}}) {
-      benchmark::RegisterBenchmark(
-          (std::string("BM_Kernel/") + kernel.name + "/" + name).c_str(), BM_Kernel, kernel,
-          *table)
+    for (const auto& [name, table] : {std::pair<const char*, const common::CodeTable*>{
+                                          "Cp866ToWin1251", &common::Cp866ToWin1251},
+                                      {"Win1251ToCp866", &common::Win1251ToCp866}}) {
+      benchmark::RegisterBenchmark((std::string("BM_Kernel/") + kernel.name + "/" + name).c_str(),
+                                   BM_Kernel, kernel, *table)
           ->Arg(1 << 10)
           ->Arg(1 << 20);
     }

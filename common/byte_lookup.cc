@@ -59,8 +59,7 @@ __attribute__((target("sse2"))) ShuffledRows ShuffleRows(ByteMap map) {
   __m128i delta[16];
   for (int r = 0; r < 16; ++r) {
     const __m128i identity = _mm_add_epi8(iota, _mm_set1_epi8(static_cast<char>(16 * r)));
-    const __m128i row =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(map.data() + 16 * r));
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map.data() + 16 * r));
     delta[r] = _mm_xor_si128(row, identity);
   }
   ShuffledRows shuffled;

@@ -39,8 +39,8 @@ Map RandomMap(std::uint32_t seed) {
 // shuffling kernels (all identity rows, every row different, one row changed, a constant).
 std::vector<std::pair<std::string, Map>> Maps() {
   RecodeToCp866({});  // fills the code tables
-  std::vector<std::pair<std::string, Map>> maps = {
-      {"Win1251ToCp866", Win1251ToCp866}, {"Cp866ToWin1251", Cp866ToWin1251}};
+  std::vector<std::pair<std::string, Map>> maps = {{"Win1251ToCp866", Win1251ToCp866},
+                                                   {"Cp866ToWin1251", Cp866ToWin1251}};
   Map identity, reverse, one_row, constant;
   for (int b = 0; b < 256; ++b) {
     identity[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);

@@ -52,8 +52,7 @@ struct LowerException {
 };
 constexpr std::array<LowerException, 3> kCp866ToWin1251Lower = {{{15, 164}, {20, 182}, {21, 167}}};
 
-constexpr std::uint8_t LowerValue(std::uint8_t index,
-                                  std::span<const LowerException> exceptions) {
+constexpr std::uint8_t LowerValue(std::uint8_t index, std::span<const LowerException> exceptions) {
   for (const LowerException& e : exceptions) {
     if (e.index == index) return e.value;
   }

@@ -2,9 +2,8 @@
 // character that both code pages have, our tables must agree with it. Where they do not, the
 // difference must be one of the deliberate look-alikes listed below; anything else is a
 // transcription fault in the tables.
-#include <iconv.h>
-
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cerrno>
 #include <map>

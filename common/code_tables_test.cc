@@ -15,9 +15,7 @@ namespace {
 // The tables are filled lazily; every test here wants them full.
 class CodeTablesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RecodeToCp866({});
-  }
+  static void SetUpTestSuite() { RecodeToCp866({}); }
 };
 
 // The two published grids, transcribed a second time, independently of the table source: first
@@ -109,8 +107,8 @@ TEST_F(CodeTablesTest, LettersMapOntoEachOther) {
     EXPECT_EQ(Win1251ToCp866[static_cast<std::size_t>(w)], c) << "windows-1251 " << w;
     EXPECT_EQ(Cp866ToWin1251[static_cast<std::size_t>(c)], w) << "cp866 " << c;
   };
-  for (int n = 0; n < 48; ++n) both_ways(192 + n, 128 + n);  // А to Я, а to п
-  for (int n = 0; n < 16; ++n) both_ways(240 + n, 224 + n);  // р to я
+  for (int n = 0; n < 48; ++n) both_ways(192 + n, 128 + n);              // А to Я, а to п
+  for (int n = 0; n < 16; ++n) both_ways(240 + n, 224 + n);              // р to я
   const int yo_and_others[] = {168, 184, 170, 186, 175, 191, 161, 162};  // Ё ё Є є Ї ї Ў ў
   for (int n = 0; n < 8; ++n) both_ways(yo_and_others[n], 240 + n);
   // No-break space, currency sign, degree sign, middle dot, numero sign.

@@ -124,8 +124,7 @@ int RunConverter(const Program& program) {
   return ConvertFile(names->input, names->output, program.recode);
 }
 
-io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name,
-                           Recoder recode) {
+io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name, Recoder recode) {
   const io::ProcedureMark here;
   io::WriteLine(EchoLine("InFile:  ", input_name));
   io::WriteLine(EchoLine("OutFile: ", output_name));

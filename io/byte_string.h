@@ -22,8 +22,7 @@ class ByteString final {
   // The bytes of `text` as they stand: ByteString("Success!").
   explicit ByteString(std::string_view text) : bytes_(text) {}
   ByteString(std::initializer_list<std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
-  explicit ByteString(std::span<const std::uint8_t> bytes)
-      : bytes_(bytes.begin(), bytes.end()) {}
+  explicit ByteString(std::span<const std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
 
   std::size_t size() const { return bytes_.size(); }
   bool empty() const { return bytes_.empty(); }

@@ -191,8 +191,7 @@ bool SameFile(host::FileType type, const host::FileIdentity& identity,
 bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
   if (info.type == host::FileType::kCharacterDevice) return false;
   const host::OpenResult console_output = host::ProbeStandardOutput();
-  if (console_output.ok &&
-      SameFile(console_output.info.type, console_output.info.identity, info)) {
+  if (console_output.ok && SameFile(console_output.info.type, console_output.info.identity, info)) {
     return true;
   }
   for (const std::unique_ptr<OpenRecord>& record : open_files) {

@@ -386,11 +386,8 @@ TEST_F(FilesTest, NameChecks) {
     ErrorCode code;
   };
   const std::vector<Case> cases = {
-      {ByteString("A*.TXT"), 64},
-      {ByteString("A?.TXT"), 64},
-      {ByteString("A\tB"), 64},
-      {ByteString{'A', 0x00, 'B'}, 64},
-      {ByteString{'A', 0x1F}, 64},
+      {ByteString("A*.TXT"), 64},       {ByteString("A?.TXT"), 64},  {ByteString("A\tB"), 64},
+      {ByteString{'A', 0x00, 'B'}, 64}, {ByteString{'A', 0x1F}, 64},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf([&] { Open(c.name, FileMode::kInput); }), c.code) << c.name.view();

@@ -25,9 +25,9 @@ enum ExitStatus : int {
 // One run of a program. Starts the run on the host (with main's `argc` and `argv`, for the
 // command line) and the console (ConsoleInit), runs `body` and ends the run with the status
 // that `body` returns. The end of redirected input at a key poll ends the run the same way with
-// kStatusNotConverted. Exhausted memory while the run starts ends it at once (kMemoryExhausted); from then
-// on it is a failing operation with code 7 (Fail, io/errors.h): inside the guards a failure
-// like any other, outside them the unguarded failure at the innermost ProcedureMark.
+// kStatusNotConverted. Exhausted memory while the run starts ends it at once (kMemoryExhausted);
+// from then on it is a failing operation with code 7 (Fail, io/errors.h): inside the guards a
+// failure like any other, outside them the unguarded failure at the innermost ProcedureMark.
 [[noreturn]] void RunProgram(int argc, char** argv, int (*body)());
 
 // The command tail: what the user typed after the program's name (on POSIX the arguments joined

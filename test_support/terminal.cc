@@ -62,10 +62,10 @@ Terminal::Terminal(const std::filesystem::path& cwd, const std::string& command,
   // The script is a file, since tmux takes no long command line.
   const std::filesystem::path run = work_ / "run.sh";
   WriteFile(run, script + "\n");
-  const RunResult started = RunCommand({"tmux", "-L", socket_, "-f", config.string(), "new-session",
-                                        "-d", "-x", std::to_string(options.columns), "-y",
-                                        std::to_string(options.rows), "-s", "t", "-c", cwd.string(),
-                                        "-e", "LANG=C.UTF-8", "sh", run.string()});
+  const RunResult started =
+      RunCommand({"tmux", "-L", socket_, "-f", config.string(), "new-session", "-d", "-x",
+                  std::to_string(options.columns), "-y", std::to_string(options.rows), "-s", "t",
+                  "-c", cwd.string(), "-e", "LANG=C.UTF-8", "sh", run.string()});
   if (started.status != 0) throw std::runtime_error("tmux new-session: " + started.err);
   std::string socket_path = Tmux({"display", "-p", "#{socket_path}"});
   if (socket_path.ends_with('\n')) socket_path.pop_back();

@@ -69,8 +69,7 @@ void ScreenModel::Start(Operations& out) {
   }
 }
 
-void ScreenModel::Restart(int width, int rows, int cursor_row, int cursor_column,
-                          Operations& out) {
+void ScreenModel::Restart(int width, int rows, int cursor_row, int cursor_column, Operations& out) {
   width_ = width;
   rows_ = rows;
   row_ = cursor_row;

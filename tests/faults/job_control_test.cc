@@ -45,8 +45,8 @@ class ShellPane {
     const pid_t shell = pane_.ProgramPid();
     pid_t child = -1;
     WaitUntil([&] {
-      std::ifstream children("/proc/" + std::to_string(shell) + "/task/" +
-                             std::to_string(shell) + "/children");
+      std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                             "/children");
       return static_cast<bool>(children >> child);
     });
     return child;
@@ -217,8 +217,7 @@ TEST(JobControl, ABackgroundRunConvertsWithoutStopping) {
   const std::string screen = WithoutJobNumber(shell.pane().Screen());
   EXPECT_NE(screen.find("status=0"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Stopped"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\nInFile:  IN\nOutFile: OUT\n\nSuccess!\n"), std::string::npos)
-      << screen;
+  EXPECT_NE(screen.find("\nInFile:  IN\nOutFile: OUT\n\nSuccess!\n"), std::string::npos) << screen;
   EXPECT_NE(screen.find(e2e::kAuthorshipUtf8), std::string::npos) << screen;
   EXPECT_EQ(ReadFile(dir / "out"), e2e::ToWin1251(sent));
   EXPECT_EQ(shell.Modes(), shell_modes);

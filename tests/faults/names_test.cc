@@ -39,8 +39,8 @@ TEST(ChangingNames, TheInputAndAFileNotAskedForAreNeverWritten) {
   const std::string other = "another user's text\n";
   WriteFile(dir / "in", input);
   WriteFile(dir / "other", other);
-  const std::string converted = Banner("Lintaro") +
-                                Lines({"InFile:  IN", "OutFile: OUT", "", "Success!", ""});
+  const std::string converted =
+      Banner("Lintaro") + Lines({"InFile:  IN", "OutFile: OUT", "", "Success!", ""});
   const std::string asked = Banner("Lintaro") + Lines({"InFile:  IN", "OutFile: OUT", ""}) +
                             "Output file exist! Replace? [Y/N] ";
   int successes = 0;
@@ -74,15 +74,15 @@ TEST(ChangingNames, TwoFilesOfOneInodeNumberOnTwoDisksAreTwoFiles) {
   std::filesystem::create_directory(dir / "one");
   std::filesystem::create_directory(dir / "two");
   WriteFile(dir / "text", "\x80\x81");
-  const RunResult run = RunCommand(
-      {"unshare", "-m", "sh", "-c",
-       "mount -t tmpfs tmpfs one && mount -t tmpfs tmpfs two || exit 97\n"
-       "cp text one/in || exit 97\n"
-       "\"$1\" one/in two/out; echo \"status $?\"\n"
-       "stat -c %i one/in two/out\n"
-       "cat two/out > out\n",
-       "sh", e2e::FenwoldPath()},
-      {.cwd = dir.path()});
+  const RunResult run =
+      RunCommand({"unshare", "-m", "sh", "-c",
+                  "mount -t tmpfs tmpfs one && mount -t tmpfs tmpfs two || exit 97\n"
+                  "cp text one/in || exit 97\n"
+                  "\"$1\" one/in two/out; echo \"status $?\"\n"
+                  "stat -c %i one/in two/out\n"
+                  "cat two/out > out\n",
+                  "sh", e2e::FenwoldPath()},
+                 {.cwd = dir.path()});
   if (run.status == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
   const std::string report = Banner("Lintaro") +
                              Lines({"InFile:  ONE/IN", "OutFile: TWO/OUT", "", "Success!", ""}) +
@@ -133,8 +133,8 @@ TEST(EndingInputs, ATerminalWhoseOtherEndHangsUp) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::string shown = terminal;
   for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(program.out(), Banner("Lintaro") + Lines({"InFile:  " + shown, "OutFile: OUT", "",
-                                                      "Success!", ""}));
+  EXPECT_EQ(program.out(),
+            Banner("Lintaro") + Lines({"InFile:  " + shown, "OutFile: OUT", "", "Success!", ""}));
   EXPECT_EQ(ReadFile(dir / "out"), e2e::ToWin1251(typed));  // 0x1A is no end on a terminal
 }
 

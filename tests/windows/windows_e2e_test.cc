@@ -39,7 +39,8 @@ const std::string kWindowsMarrish = WINDOWS_MARRISH_PATH;
 // Why the Windows programs cannot be run here, or nothing when they can.
 std::optional<std::string> WhyNoWindowsRun() {
   if (std::string(WINDOWS_BUILD_DIR).empty()) {
-    return "no " WINDOWS_ARCHITECTURE " Windows build: configure with "
+    return "no " WINDOWS_ARCHITECTURE
+           " Windows build: configure with "
            "-DWINDOWS_BUILD_DIR=<build-windows> and -DWINDOWS32_BUILD_DIR=<build-windows32> "
            "(.ci/windows-leg does)";
   }
@@ -61,8 +62,7 @@ std::optional<std::string> WhyNoWindowsRun() {
 enum class Program { kFenwold, kMarrish };
 
 std::vector<std::string> PosixCommand(Program program, const std::vector<std::string>& args) {
-  std::vector<std::string> command = {program == Program::kFenwold ? FenwoldPath()
-                                                                   : MarrishPath()};
+  std::vector<std::string> command = {program == Program::kFenwold ? FenwoldPath() : MarrishPath()};
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }
@@ -127,8 +127,7 @@ std::string SampleReference() { return ReadFile(SAMPLE_REFERENCE_PATH); }
 // console takes the screen to be empty when it starts.
 std::string OnThePane(Program program, const std::string& args) {
   return "clear; exec " + ShellQuote(kWine) + " " +
-         ShellQuote(program == Program::kFenwold ? kWindowsFenwold : kWindowsMarrish) + " " +
-         args;
+         ShellQuote(program == Program::kFenwold ? kWindowsFenwold : kWindowsMarrish) + " " + args;
 }
 
 // Waits until the program on `terminal` shows `text` and wine's console reads the keyboard: it
@@ -145,8 +144,8 @@ bool WaitForKeyboard(Terminal& terminal, std::string_view text) {
 // The usage text converts nothing: status 2.
 TEST(WindowsRedirected, UsageTextsAndBanners) {
   SKIP_WITHOUT_WINDOWS_RUN();
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"only-one"}, {"one", "two", "three"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"only-one"}, {"one", "two", "three"}}) {
     const RunResult fenwold = ExpectSameAsPosix({"fenwold usage", Program::kFenwold, args});
     EXPECT_EQ(fenwold.out, Banner("Lintaro") + FenwoldUsage());
     EXPECT_EQ(fenwold.status, 2);
@@ -161,8 +160,9 @@ TEST(WindowsRedirected, ConversionsBothWaysAreByteExact) {
   const std::string sample = Sample();
   const std::string every_byte = SampleBytes(70000);  // crosses the chunk and the buffer
   const RunResult run = ExpectSameAsPosix(
-      {"the sample", Program::kFenwold, {"report.866", "report.txt"},
-       [&](const fs::path& dir) { Put(dir, "report.866", sample); }});
+      {"the sample", Program::kFenwold, {"report.866", "report.txt"}, [&](const fs::path& dir) {
+         Put(dir, "report.866", sample);
+       }});
   EXPECT_EQ(run.status, 0);
   TempDir dir;
   Put(dir.path(), "report.866", sample);
@@ -175,23 +175,26 @@ TEST(WindowsRedirected, ConversionsBothWaysAreByteExact) {
   ASSERT_LT(text.size(), sample.size());
   EXPECT_EQ(ReadFile(dir / "report.txt"), ToWin1251(text));
   EXPECT_EQ(ReadFile(dir / "report.txt"), SampleReference());
-  ASSERT_EQ(RunCommand(WindowsCommand(Program::kMarrish, {"report.txt", "back.866"}),
-                       {.cwd = dir.path()})
-                .status,
-            0);
+  ASSERT_EQ(
+      RunCommand(WindowsCommand(Program::kMarrish, {"report.txt", "back.866"}), {.cwd = dir.path()})
+          .status,
+      0);
   EXPECT_EQ(ReadFile(dir / "back.866"), ToCp866(ToWin1251(text)));
 
   for (const Program program : {Program::kFenwold, Program::kMarrish}) {
-    ExpectSameAsPosix({"every byte value", program, {"in", "out"},
-                       [&](const fs::path& d) { Put(d, "in", every_byte); }});
-    ExpectSameAsPosix({"empty", program, {"in", "out"}, [&](const fs::path& d) { Put(d, "in", ""); }});
+    ExpectSameAsPosix({"every byte value", program, {"in", "out"}, [&](const fs::path& d) {
+                         Put(d, "in", every_byte);
+                       }});
+    ExpectSameAsPosix(
+        {"empty", program, {"in", "out"}, [&](const fs::path& d) { Put(d, "in", ""); }});
   }
 }
 
 TEST(WindowsRedirected, TheFirstEndOfTextByteEndsTheInput) {
   SKIP_WITHOUT_WINDOWS_RUN();
-  ExpectSameAsPosix({"0x1A", Program::kFenwold, {"in", "out"},
-                     [](const fs::path& d) { Put(d, "in", "\x80\x81\r\n\x1a\x82 after"); }});
+  ExpectSameAsPosix({"0x1A", Program::kFenwold, {"in", "out"}, [](const fs::path& d) {
+                       Put(d, "in", "\x80\x81\r\n\x1a\x82 after");
+                     }});
   TempDir dir;
   Put(dir.path(), "in", "\x80\x81\r\n\x1a\x82 after");
   RunCommand(WindowsCommand(Program::kFenwold, {"in", "out"}), {.cwd = dir.path()});
@@ -204,8 +207,9 @@ TEST(WindowsRedirected, EchoLinesShowNamesInCp866) {
   const std::string input = "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt";
   const std::string output = "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3-\xE2\x82\xAC.txt";
   const RunResult run = ExpectSameAsPosix(
-      {"Cyrillic names", Program::kMarrish, {input, output},
-       [&](const fs::path& d) { Put(d, input, "x"); }});
+      {"Cyrillic names", Program::kMarrish, {input, output}, [&](const fs::path& d) {
+         Put(d, input, "x");
+       }});
   EXPECT_NE(run.out.find("InFile:  \xAE\xE2\xE7\xF1\xE2.TXT\r\n"), std::string::npos);
   EXPECT_NE(run.out.find("OutFile: \x88\xE2\xAE\xA3-?.TXT\r\n"), std::string::npos);
 }
@@ -234,12 +238,16 @@ TEST(WindowsRedirected, FailureLinesAndExitStatuses) {
       {"missing input", Program::kFenwold, {"missing.txt", "out.txt"}},
       {"input in a missing folder", Program::kFenwold, {"nowhere/in.txt", "out.txt"}},
       {"output in a missing folder", Program::kFenwold, {"in.txt", "nowhere/out.txt"}, input},
-      {"folder as output", Program::kMarrish, {"in.txt", "sub"},
+      {"folder as output",
+       Program::kMarrish,
+       {"in.txt", "sub"},
        [&](const fs::path& d) {
          input(d);
          fs::create_directory(d / "sub");
        }},
-      {"folder as input", Program::kMarrish, {"sub", "out.txt"},
+      {"folder as input",
+       Program::kMarrish,
+       {"sub", "out.txt"},
        [](const fs::path& d) { fs::create_directory(d / "sub"); }},
   };
   const std::vector<std::string> reports = {
@@ -267,8 +275,8 @@ TEST(WindowsRedirected, StandardOutputsFileIsNoInput) {
     EXPECT_FALSE(fs::exists(dir / "new"));
     kept.push_back(ReadFile(dir / "y"));
   }
-  EXPECT_EQ(kept[0], old + FailedRun("Y", "NEW", "Can't open input file!",
-                                     "Error 55: File already open"));
+  EXPECT_EQ(kept[0],
+            old + FailedRun("Y", "NEW", "Can't open input file!", "Error 55: File already open"));
   EXPECT_EQ(kept[1], kept[0]);
 }
 
@@ -301,11 +309,11 @@ TEST(WindowsRedirected, ANamedPipeAsTheInput) {
   test_support::Child server({kWine, WINDOWS_PIPE_SERVER_PATH, pipe, "text", "ready"},
                              {.cwd = dir.path(), .stdout_fd = test_support::kDevNull});
   ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(dir / "ready"); }));
-  const RunResult run = RunCommand(WindowsCommand(Program::kFenwold, {pipe, "out"}),
-                                   {.cwd = dir.path()});
-  EXPECT_EQ(run.out, Banner("Lintaro") + Lines({"InFile:  \\\\.\\PIPE\\FENWOLD-TEST-" +
-                                                     std::to_string(::getpid()),
-                                                 "OutFile: OUT", "", "Success!", ""}));
+  const RunResult run =
+      RunCommand(WindowsCommand(Program::kFenwold, {pipe, "out"}), {.cwd = dir.path()});
+  EXPECT_EQ(run.out, Banner("Lintaro") +
+                         Lines({"InFile:  \\\\.\\PIPE\\FENWOLD-TEST-" + std::to_string(::getpid()),
+                                "OutFile: OUT", "", "Success!", ""}));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "out"), ToWin1251(text));
   EXPECT_EQ(server.Wait(), 0);
@@ -322,8 +330,8 @@ TEST(WindowsRedirected, AConsoleNameWithNoConsoleIsAnUnavailableDevice) {
     for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const RunResult run =
         RunCommand(WindowsCommand(Program::kFenwold, {"in", name}), {.cwd = dir.path()});
-    EXPECT_EQ(run.out, FailedRun("IN", shown, "Can't open output file!",
-                                 "Error 68: Device unavailable"))
+    EXPECT_EQ(run.out,
+              FailedRun("IN", shown, "Can't open output file!", "Error 68: Device unavailable"))
         << name;
     EXPECT_EQ(run.status, 1) << name;
     EXPECT_EQ(FilesIn(dir.path()).size(), 1u) << name;  // the input alone
@@ -388,9 +396,10 @@ TEST(WindowsScreen, BannerAndEchoOnTheScreen) {
   SKIP_WITHOUT_WINDOWS_RUN();
   TempDir dir;
   Put(dir.path(), "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt", "text");  // отчёт.txt
-  Terminal terminal(dir.path(), OnThePane(Program::kMarrish,
-                                          ShellQuote("\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt") +
-                                              " out.txt"));
+  Terminal terminal(
+      dir.path(),
+      OnThePane(Program::kMarrish,
+                ShellQuote("\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt") + " out.txt"));
   EXPECT_EQ(terminal.WaitForExit(), 0);
   const std::vector<std::string> rows = RowsOf(terminal.Screen());
   ASSERT_GE(rows.size(), 8u);

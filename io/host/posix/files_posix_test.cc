@@ -716,8 +716,8 @@ TEST_F(PosixFilesTest, AFileOfFiveGibibytesIsMeasuredPositionedAndRead) {
 
 // A name or a component longer than the system takes.
 TEST_F(PosixFilesTest, NamesTooLongAre64) {
-  for (const ByteString& name : {ByteString(std::string(300, 'n')),
-                                 ByteString("missing" + std::string(300, 'n') + "/x")}) {
+  for (const ByteString& name :
+       {ByteString(std::string(300, 'n')), ByteString("missing" + std::string(300, 'n') + "/x")}) {
     EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kInput); }), kBadFileName) << name.view();
     EXPECT_EQ(CodeOf([&] { Open(name, FileMode::kOutput); }), kBadFileName) << name.view();
     EXPECT_EQ(CodeOf([&] { ProbeFile(name); }), kBadFileName) << name.view();
@@ -737,7 +737,6 @@ TEST_F(PosixFilesTest, BytesOnlyOtherSystemsForbidAreOrdinaryAndNamesAreTakenAsG
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "mixed.case.name.text"));
 }
 
-
 TEST_F(PosixFilesTest, NamesThatOnlyLookLikeDevicesAreFilesHere) {
   std::filesystem::current_path(dir_.path());
   for (const std::string name : {"KYBD", "SCRN", "CONS", "LPT1", "KYBDX", "LPT4:", "COM3:"}) {
@@ -745,7 +744,6 @@ TEST_F(PosixFilesTest, NamesThatOnlyLookLikeDevicesAreFilesHere) {
     EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
   }
 }
-
 
 // The same file under every spelling: the name itself, ./ in front, a hard link, a symbolic link.
 TEST_F(PosixFilesTest, SameFileRuleHoldsForEverySpellingOfTheFile) {

@@ -15,8 +15,8 @@ constexpr std::uint16_t kVkEscape = 0x1B;
 
 // The keys that give nothing of their own: Shift, Ctrl, Alt, Pause, Caps Lock, the Windows
 // keys, Num Lock, Scroll Lock, and the left and right Shift, Ctrl and Alt.
-constexpr std::array<std::uint16_t, 14> kSilentKeys = {
-    0x10, 0x11, 0x12, 0x13, 0x14, 0x5B, 0x5C, 0x90, 0x91, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4};
+constexpr std::array<std::uint16_t, 14> kSilentKeys = {0x10, 0x11, 0x12, 0x13, 0x14, 0x5B, 0x5C,
+                                                       0x90, 0x91, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4};
 
 // The function, cursor and editing keys by make code, with the scan codes the enhanced
 // keyboard's BIOS gives for them plain and with each modifier.
@@ -69,10 +69,14 @@ std::uint8_t ScanCodeOf(std::uint16_t make, Modifier modifier) {
   for (const ScanCodes& codes : kScanCodes) {
     if (codes.make != make) continue;
     switch (modifier) {
-      case Modifier::kPlain: return codes.plain;
-      case Modifier::kShift: return codes.shift;
-      case Modifier::kCtrl: return codes.ctrl;
-      case Modifier::kAlt: return codes.alt;
+      case Modifier::kPlain:
+        return codes.plain;
+      case Modifier::kShift:
+        return codes.shift;
+      case Modifier::kCtrl:
+        return codes.ctrl;
+      case Modifier::kAlt:
+        return codes.alt;
     }
   }
   if (modifier == Modifier::kAlt && make >= kAltDigitsFirstMake && make <= kAltDigitsLastMake) {

@@ -12,9 +12,9 @@ namespace io {
 // fields of its key event, in the console's own values.
 struct ConsoleKeyRecord {
   bool key_down = true;
-  std::uint16_t virtual_key = 0;  // the key's virtual-key code; 0 when the console gave none
-  std::uint16_t scan_code = 0;    // the key's PC scan code (its make code)
-  char16_t character = 0;         // the UTF-16 unit the key typed; 0 for none
+  std::uint16_t virtual_key = 0;   // the key's virtual-key code; 0 when the console gave none
+  std::uint16_t scan_code = 0;     // the key's PC scan code (its make code)
+  char16_t character = 0;          // the UTF-16 unit the key typed; 0 for none
   std::uint32_t control_keys = 0;  // the kControl* bits below
 
   // The control-key state bits.

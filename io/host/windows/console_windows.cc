@@ -206,9 +206,7 @@ bool ReadRecords() {
 
 }  // namespace
 
-void TakeOverRunEndings() {
-  ::SetConsoleCtrlHandler(OnControlEvent, TRUE);
-}
+void TakeOverRunEndings() { ::SetConsoleCtrlHandler(OnControlEvent, TRUE); }
 
 bool InputIsKeyboard() { return IsConsole(Input()); }
 
@@ -267,8 +265,8 @@ ScreenReport StartScreen() {
   const COORD cursor = info.dwCursorPosition;
   if (cursor.X >= info.srWindow.Left && cursor.X <= info.srWindow.Right &&
       cursor.Y >= info.srWindow.Top && cursor.Y <= info.srWindow.Bottom) {
-    report.cursor = ScreenReport::Position{cursor.Y - info.srWindow.Top + 1,
-                                           cursor.X - info.srWindow.Left + 1};
+    report.cursor =
+        ScreenReport::Position{cursor.Y - info.srWindow.Top + 1, cursor.X - info.srWindow.Left + 1};
   }
   Lock lock;
   screen = started;

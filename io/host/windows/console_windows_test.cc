@@ -3,9 +3,8 @@
 // screen buffer. A console exists only when the program runs in one: tests/windows runs this
 // program on a tmux pane under wine; elsewhere (ctest, headless) every test is skipped.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -24,8 +23,8 @@ bool HaveConsole() {
   return ::GetConsoleMode(In(), &mode) && ::GetConsoleMode(Out(), &mode);
 }
 
-#define SKIP_WITHOUT_CONSOLE()                                                          \
-  do {                                                                                  \
+#define SKIP_WITHOUT_CONSOLE()                                                           \
+  do {                                                                                   \
     if (!HaveConsole()) GTEST_SKIP() << "no console: tests/windows runs this on a pane"; \
   } while (false)
 
@@ -44,8 +43,8 @@ INPUT_RECORD Key(bool down, WORD virtual_key, WORD scan_code, wchar_t character,
 
 void Inject(const std::vector<INPUT_RECORD>& records) {
   DWORD written = 0;
-  ASSERT_TRUE(::WriteConsoleInputW(In(), records.data(), static_cast<DWORD>(records.size()),
-                                   &written));
+  ASSERT_TRUE(
+      ::WriteConsoleInputW(In(), records.data(), static_cast<DWORD>(records.size()), &written));
   ASSERT_EQ(written, records.size());
 }
 
@@ -82,14 +81,14 @@ TEST_F(ConsoleWindowsTest, InjectedRecordsComeBackAsKeysAndTheModeIsGivenBack) {
   EXPECT_EQ(raw, 0u);  // no line input, no echo, no processed input: Ctrl-C is a key
   Inject({
       Key(true, 0x58, 0x2D, L'x'), Key(false, 0x58, 0x2D, L'x'),
-      Key(true, 0x11, 0x1D, 0, LEFT_CTRL_PRESSED),                 // Ctrl alone
-      Key(true, 0x43, 0x2E, 3, LEFT_CTRL_PRESSED),                 // Ctrl-C
+      Key(true, 0x11, 0x1D, 0, LEFT_CTRL_PRESSED),                      // Ctrl alone
+      Key(true, 0x43, 0x2E, 3, LEFT_CTRL_PRESSED),                      // Ctrl-C
       Key(true, VK_CANCEL, 0x46, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY),  // Ctrl-Break
-      Key(true, 0x70, 0x3B, 0),                                    // F1
-      Key(true, 0x1B, 0x01, 0x1B),                                 // Esc, as Windows gives it
-      Key(true, 0x49, 0x17, L'\u0448'),                            // ш on a Russian layout
-      Key(true, 0, 0, L'\u20AC'),                                  // a character cp866 lacks
-      Key(true, 0x41, 0x1E, L'a', 0, 3),                           // a, repeated three times
+      Key(true, 0x70, 0x3B, 0),                                         // F1
+      Key(true, 0x1B, 0x01, 0x1B),                                      // Esc, as Windows gives it
+      Key(true, 0x49, 0x17, L'\u0448'),                                 // ш on a Russian layout
+      Key(true, 0, 0, L'\u20AC'),                                       // a character cp866 lacks
+      Key(true, 0x41, 0x1E, L'a', 0, 3),                                // a, repeated three times
   });
   std::vector<ByteString> keys;
   for (int i = 0; i < 20; ++i) {
@@ -98,9 +97,9 @@ TEST_F(ConsoleWindowsTest, InjectedRecordsComeBackAsKeysAndTheModeIsGivenBack) {
     if (key->empty()) break;
     keys.push_back(*key);
   }
-  const std::vector<ByteString> expected = {
-      ByteString("x"), ByteString{3},    ByteString{0, 0},  ByteString{0, 0x3B}, ByteString{27},
-      ByteString{0xE8}, ByteString("a"), ByteString("a"),   ByteString("a")};
+  const std::vector<ByteString> expected = {ByteString("x"),     ByteString{3},   ByteString{0, 0},
+                                            ByteString{0, 0x3B}, ByteString{27},  ByteString{0xE8},
+                                            ByteString("a"),     ByteString("a"), ByteString("a")};
   EXPECT_EQ(keys, expected);
   RestoreConsole();
   DWORD restored = 0;

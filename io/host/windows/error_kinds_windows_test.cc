@@ -31,42 +31,42 @@ struct NumberRow {
 // a full disk is 61 on a write, a refused or too long name 64, a closed pipe 57.
 TEST(WindowsErrorKindsTest, EachNumberGivesTheCodeOfItsAnswerPerOperation) {
   const std::vector<NumberRow> rows = {
-      {2, 53, 76, 75, {75, false}},     // file not found (output: only through a broken link)
-      {3, 76, 76, 75, {75, false}},     // path not found
-      {4, 67, 67, 75, {75, false}},     // too many open files
-      {5, 75, 75, 75, {75, false}},     // access denied
-      {15, 68, 68, 75, {75, false}},    // invalid drive
-      {19, 53, 70, 75, {70, false}},    // write-protected
-      {20, 68, 68, 75, {75, false}},    // unknown unit
-      {21, 71, 71, 71, {71, false}},    // not ready
-      {23, 57, 57, 57, {57, false}},    // CRC error
-      {25, 57, 57, 57, {57, false}},    // seek error
-      {26, 72, 72, 72, {72, false}},    // unknown media
-      {27, 57, 57, 57, {57, false}},    // sector not found
-      {28, 57, 57, 57, {57, false}},    // out of paper (a printer: 57 as a character device)
-      {29, 53, 67, 75, {25, false}},    // write fault
-      {30, 57, 57, 57, {57, false}},    // read fault
-      {31, 57, 57, 57, {57, false}},    // general failure
-      {32, 70, 70, 70, {70, false}},    // sharing violation
-      {33, 70, 70, 70, {70, false}},    // lock violation
-      {39, 53, 67, 75, {61, true}},     // disk full (MS-DOS 3: handle disk full)
-      {53, 76, 76, 75, {75, false}},    // no such server
-      {67, 76, 76, 75, {75, false}},    // no such share
-      {80, 53, 67, 75, {75, false}},    // the file exists (a create that only creates)
-      {82, 53, 67, 75, {61, true}},     // cannot make the directory entry
-      {109, 53, 67, 75, {57, false}},   // broken pipe
-      {112, 53, 67, 75, {61, true}},    // disk full
-      {123, 64, 64, 75, {75, false}},   // invalid name
-      {161, 64, 64, 75, {75, false}},   // bad path name
-      {183, 53, 67, 75, {75, false}},   // already exists
-      {206, 64, 64, 75, {75, false}},   // name too long
-      {232, 53, 67, 75, {57, false}},   // the pipe is being closed
-      {233, 53, 67, 75, {57, false}},   // no process at the other end of the pipe
-      {267, 76, 76, 75, {75, false}},   // a folder of the name is a file
+      {2, 53, 76, 75, {75, false}},    // file not found (output: only through a broken link)
+      {3, 76, 76, 75, {75, false}},    // path not found
+      {4, 67, 67, 75, {75, false}},    // too many open files
+      {5, 75, 75, 75, {75, false}},    // access denied
+      {15, 68, 68, 75, {75, false}},   // invalid drive
+      {19, 53, 70, 75, {70, false}},   // write-protected
+      {20, 68, 68, 75, {75, false}},   // unknown unit
+      {21, 71, 71, 71, {71, false}},   // not ready
+      {23, 57, 57, 57, {57, false}},   // CRC error
+      {25, 57, 57, 57, {57, false}},   // seek error
+      {26, 72, 72, 72, {72, false}},   // unknown media
+      {27, 57, 57, 57, {57, false}},   // sector not found
+      {28, 57, 57, 57, {57, false}},   // out of paper (a printer: 57 as a character device)
+      {29, 53, 67, 75, {25, false}},   // write fault
+      {30, 57, 57, 57, {57, false}},   // read fault
+      {31, 57, 57, 57, {57, false}},   // general failure
+      {32, 70, 70, 70, {70, false}},   // sharing violation
+      {33, 70, 70, 70, {70, false}},   // lock violation
+      {39, 53, 67, 75, {61, true}},    // disk full (MS-DOS 3: handle disk full)
+      {53, 76, 76, 75, {75, false}},   // no such server
+      {67, 76, 76, 75, {75, false}},   // no such share
+      {80, 53, 67, 75, {75, false}},   // the file exists (a create that only creates)
+      {82, 53, 67, 75, {61, true}},    // cannot make the directory entry
+      {109, 53, 67, 75, {57, false}},  // broken pipe
+      {112, 53, 67, 75, {61, true}},   // disk full
+      {123, 64, 64, 75, {75, false}},  // invalid name
+      {161, 64, 64, 75, {75, false}},  // bad path name
+      {183, 53, 67, 75, {75, false}},  // already exists
+      {206, 64, 64, 75, {75, false}},  // name too long
+      {232, 53, 67, 75, {57, false}},  // the pipe is being closed
+      {233, 53, 67, 75, {57, false}},  // no process at the other end of the pipe
+      {267, 76, 76, 75, {75, false}},  // a folder of the name is a file
       // Numbers without a row.
       {0, 53, 67, 75, {75, false}},
-      {6, 53, 67, 75, {75, false}},     // invalid handle
-      {87, 53, 67, 75, {75, false}},    // invalid parameter
+      {6, 53, 67, 75, {75, false}},   // invalid handle
+      {87, 53, 67, 75, {75, false}},  // invalid parameter
       {0xFFFFFFFF, 53, 67, 75, {75, false}},
   };
   for (const NumberRow& row : rows) {

@@ -146,8 +146,7 @@ OpenResult OpenForOutput(const ByteString& name, Creation creation) {
   // Created when missing, never cut here (the file layer cuts it at its first write-out), and
   // shared for reading only: a second writer is refused with a sharing violation.
   return Open(name, GENERIC_WRITE, FILE_SHARE_READ,
-              creation == Creation::kCreateOnly ? CREATE_NEW : OPEN_ALWAYS,
-              FILE_ATTRIBUTE_NORMAL);
+              creation == Creation::kCreateOnly ? CREATE_NEW : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
 }
 
 CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {

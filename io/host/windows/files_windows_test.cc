@@ -3,9 +3,8 @@
 // unready drive, a full disk, a read-only file as root, a name too long, which wine reports as
 // not found) is covered by the table of error numbers alone.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -54,10 +53,8 @@ TEST_F(WindowsFilesTest, MissingFilesFoldersAndBadNamesFailByKind) {
     HostFailure failure;
   };
   const std::vector<Case> cases = {
-      {u8"missing.txt", HostFailure::kNotFound},
-      {u8"nodir\\x.txt", HostFailure::kPathNotFound},
-      {u8"sub", HostFailure::kIsDirectory},
-      {u8"sub\\", HostFailure::kIsDirectory},
+      {u8"missing.txt", HostFailure::kNotFound}, {u8"nodir\\x.txt", HostFailure::kPathNotFound},
+      {u8"sub", HostFailure::kIsDirectory},      {u8"sub\\", HostFailure::kIsDirectory},
       {u8"a<b.txt", HostFailure::kBadName},
   };
   for (const Case& c : cases) {
@@ -92,9 +89,11 @@ TEST_F(WindowsFilesTest, OutputKeepsItsBytesUntilCutAndThenHoldsWhatWasWritten) 
   EXPECT_EQ(output.info.type, FileType::kRegular);
   EXPECT_EQ(ReadFile(dir_.Path(u8"out.txt")).size(), 5000u);
   ASSERT_TRUE(CutToEmpty(output.handle).ok);
-  const std::string bytes = "A\nB\r\nC\0\xff\x1a" "D";
-  ASSERT_TRUE(Write(output.handle, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                    bytes.size()).ok);
+  const std::string bytes =
+      "A\nB\r\nC\0\xff\x1a"
+      "D";
+  ASSERT_TRUE(
+      Write(output.handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()).ok);
   EXPECT_EQ(Length(output.handle).count, static_cast<std::int64_t>(bytes.size()));
   ASSERT_TRUE(Close(output.handle).ok);
   EXPECT_EQ(ReadFile(dir_.Path(u8"out.txt")), bytes);
@@ -129,10 +128,10 @@ TEST_F(WindowsFilesTest, OneFileHasOneIdentityUnderEveryName) {
   const FileIdentity a = Probe(dir_.Name(u8"a.txt")).info.identity;
   EXPECT_EQ(Probe(dir_.Name(u8"A.TXT")).info.identity, a);
   EXPECT_EQ(Probe(dir_.Name(u8"link.txt")).info.identity, a);
-  EXPECT_EQ(Probe(dir_.Name(u8"..\\" + dir_.Path(u8"").parent_path().filename().u8string() +
-                            u8"\\a.txt"))
-                .info.identity,
-            a);
+  EXPECT_EQ(
+      Probe(dir_.Name(u8"..\\" + dir_.Path(u8"").parent_path().filename().u8string() + u8"\\a.txt"))
+          .info.identity,
+      a);
   EXPECT_NE(Probe(dir_.Name(u8"copy.txt")).info.identity, a);
   const OpenResult input = OpenForInput(dir_.Name(u8"link.txt"));
   ASSERT_TRUE(input.ok);

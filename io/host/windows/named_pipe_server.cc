@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   if (argc != 4) return 1;
   std::ifstream source(argv[2], std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(source), {}};
-  const HANDLE pipe = ::CreateNamedPipeA(argv[1], PIPE_ACCESS_OUTBOUND,
-                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  const HANDLE pipe = ::CreateNamedPipeA(argv[1], PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                         1, 4096, 4096, 0, nullptr);
   if (pipe == INVALID_HANDLE_VALUE) return 1;
   std::ofstream(argv[3]) << "ready\n";
   if (!::ConnectNamedPipe(pipe, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) return 1;

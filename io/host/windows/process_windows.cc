@@ -1,9 +1,10 @@
 // The run's host services on Windows: the command tail taken from the command line as the
 // system holds it, and critical device errors answered by the system without asking the user.
+#include "io/host/windows/process_windows.h"
+
 #include <windows.h>
 
 #include "io/host/process_host.h"
-#include "io/host/windows/process_windows.h"
 #include "io/host/windows/text_windows.h"
 
 namespace io::host {
