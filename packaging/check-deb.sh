@@ -74,6 +74,7 @@ cmp "$doc_dir/examples/report.866" "$source_dir/samples/report.866" ||
 for file in README.md promises.md copyright changelog.gz; do
   [ -f "$doc_dir/$file" ] || fail "$doc_dir/$file is not installed"
 done
+check_no_windows_text "$doc_dir"
 
 convert_sample "$scratch" "$doc_dir/examples/report.866" fenwold marrish
 bash "$source_dir/packaging/check-hardening.sh" /usr/bin/fenwold /usr/bin/marrish ||

@@ -67,6 +67,7 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/root" "$scratch/run"
 (cd "$scratch/root" && rpm2cpio "$rpm_file" | cpio -idm --quiet)
 root=$scratch/root
+check_no_windows_text "$root$doc_dir"
 
 convert_sample "$scratch/run" "$root$doc_dir/examples/report.866" "$root/usr/bin/fenwold" \
   "$root/usr/bin/marrish"

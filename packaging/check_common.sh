@@ -42,3 +42,14 @@ convert_sample() {
     fail "the packaged marrish wrote other bytes than the built one"
   echo "$check: the packaged fenwold and marrish converted the sample"
 }
+
+# Fails when a document under DOC_DIR that a POSIX package installs speaks of the Windows
+# programs: their help is in the Windows packages only.
+check_no_windows_text() {
+  local doc_dir=$1 file
+  for file in README.md promises.md; do
+    if grep -nE 'Windows|\bwine\b|\.exe\b|cmd\.exe' "$doc_dir/$file"; then
+      fail "$doc_dir/$file holds text of the Windows programs (above)"
+    fi
+  done
+}
