@@ -39,7 +39,7 @@ fenwold reads INFILE as text in the DOS code page cp866 and writes it to
 OUTFILE in the Windows code page windows-1251, one byte at a time, through
 its own fixed table. Characters that windows-1251 lacks become look-alikes:
 box drawing becomes -, + and a broken bar and the like, and the shaded and
-solid blocks become the same marks.]=])
+solid blocks become the same marks, so the result is readable text.]=])
       set(OTHER marrish)
       set(EXAMPLE_IN report.866)
       set(EXAMPLE_OUT report.1251)
@@ -50,7 +50,10 @@ marrish reads INFILE as text in the Windows code page windows-1251 and
 writes it to OUTFILE in the DOS code page cp866, one byte at a time, through
 its own fixed table. Characters that cp866 lacks become look-alikes:
 typographic quotes and dashes become their ASCII forms, guillemets become <
-and >, and other marks become similar ones or an underscore.]=])
+and >, and other marks become similar ones or an underscore, so the result is
+readable text but for three marks: the bullet, the section sign and the
+pilcrow become 0x07, 0x15 and 0x14, the bytes that show them on a DOS screen.
+Anywhere else these are control bytes: the console beeps for 0x07.]=])
       set(OTHER fenwold)
       set(EXAMPLE_IN letter.1251)
       set(EXAMPLE_OUT letter.866)
