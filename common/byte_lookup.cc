@@ -223,7 +223,8 @@ X86Features FeaturesOf(const X86Registers& registers) {
   return features;
 }
 
-// Asked at the first lookup, with three cpuid instructions and one xgetbv: in a virtual machine
+// Asked once the run has recoded kPlainBytesBeforeAKernel bytes, with three cpuid instructions
+// and one xgetbv (the tests also ask through each kernel's `supported`): in a virtual machine
 // each cpuid traps to the hypervisor, and the compiler's own processor test
 // (__builtin_cpu_supports) asks a dozen in a constructor at every start of the program, a cost
 // that a run printing only its usage text notices (bench/measurements-2026-12-21.md).
@@ -294,6 +295,15 @@ decltype(LookupKernel::run) BestKernel() {
 }  // namespace
 
 void LookupBytes(ByteMap map, std::span<std::uint8_t> bytes) {
+  // The bytes the plain loop has recoded so far in the run; once a span would take it past
+  // kPlainBytesBeforeAKernel, the processor is asked, and the count is kept at the limit.
+  static std::size_t plain_bytes = 0;
+  if (bytes.size() <= kPlainBytesBeforeAKernel - plain_bytes) {
+    plain_bytes += bytes.size();
+    LookupPlain(map, bytes);
+    return;
+  }
+  plain_bytes = kPlainBytesBeforeAKernel;
   static const auto run = BestKernel();  // one test of the processor per run
   run(map, bytes);
 }

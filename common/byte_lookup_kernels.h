@@ -1,6 +1,7 @@
 #ifndef COMMON_BYTE_LOOKUP_KERNELS_H_
 #define COMMON_BYTE_LOOKUP_KERNELS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -18,8 +19,16 @@ struct LookupKernel {
 };
 
 // All kernels built for this processor family, the plain loop first, each later one preferred
-// over the ones before it when supported. LookupBytes uses the last supported one.
+// over the ones before it when supported. LookupBytes uses the last supported one, once the
+// run has recoded more than kPlainBytesBeforeAKernel bytes.
 std::span<const LookupKernel> LookupKernels();
+
+// How many bytes of a run LookupBytes recodes with the plain loop, in spans of any size, before
+// it asks the processor for a kernel. Asking costs some 24 us in a virtual machine, where each
+// cpuid traps to the hypervisor, and the plain loop takes 0.35 to 0.8 ns a byte more than the
+// vector kernels: a run of a few KiB saves the whole cost, and a longer one loses at most about
+// as much again (recode_bench BM_Kernel; bench/measurements-2026-12-21.md).
+inline constexpr std::size_t kPlainBytesBeforeAKernel = 32 * 1024;
 
 #if defined(__x86_64__) || defined(__i386__)
 // What cpuid and xgetbv answer, as far as the choice of a kernel goes.

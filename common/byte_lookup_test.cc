@@ -120,9 +120,10 @@ TEST(LookupBytesTest, PlainLoopComesFirst) {
   EXPECT_EQ(std::string(LookupKernels().front().name), "plain");
 }
 
+// Spans past the plain loop's share of the run: each goes through the chosen kernel.
 TEST(LookupBytesTest, ChosenKernelMatchesThePlainLoop) {
   for (const auto& [name, map] : Maps()) {
-    std::vector<std::uint8_t> bytes(1024 * 3 + 17);
+    std::vector<std::uint8_t> bytes(kPlainBytesBeforeAKernel + 1024 * 3 + 17);
     for (std::size_t p = 0; p < bytes.size(); ++p) bytes[p] = static_cast<std::uint8_t>(p * 7);
     const std::vector<std::uint8_t> expected = Reference(map, bytes);
     LookupBytes(map, bytes);
@@ -242,6 +243,21 @@ TEST(LookupBytesTest, TheKernelTakenIsTheBestOneTheProcessorRuns) {
   }
 }
 #endif
+
+// Small spans, as a pipe gives them: the plain loop's share of the run, then the span that
+// takes the total past it and the ones after it through the chosen kernel.
+TEST(LookupBytesTest, SmallSpansReachTheChosenKernel) {
+  const Map map = RandomMap(11);
+  std::mt19937 random(12);
+  for (std::size_t total = 0; total < 3 * kPlainBytesBeforeAKernel;) {
+    std::vector<std::uint8_t> bytes(4096 + random() % 200);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    const std::vector<std::uint8_t> expected = Reference(map, bytes);
+    LookupBytes(map, bytes);
+    ASSERT_EQ(bytes, expected) << "after " << total << " bytes";
+    total += bytes.size();
+  }
+}
 
 // The map is read at every call: a map changed between two calls gives the new entries.
 TEST(LookupBytesTest, FollowsTheMapAsItStands) {

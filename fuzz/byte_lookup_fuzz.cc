@@ -1,6 +1,7 @@
 // The byte lookup kernels held against the plain loop: any map, any length and any start
 // within a larger buffer (so that every alignment and every tail of the vector kernels is met),
-// each kernel this processor runs, and LookupBytes itself. Bytes around the span must stay.
+// each kernel this processor runs, and LookupBytes itself (its chosen kernel once the inputs
+// so far have taken it past its plain loop's share of the run). Bytes around the span must stay.
 //
 // The kernels are reached through LookupKernels (common/byte_lookup_kernels.h).
 

@@ -297,6 +297,11 @@ std::optional<Position> ReadPositionReport(int fd, int timeout_ms, std::string& 
 }  // namespace
 
 void TakeOverRunEndings() {
+  // With neither standard input nor standard output a terminal, the run changes no terminal's
+  // modes and hides no cursor: the handlers would have nothing to give back or take again, and
+  // each signal's default action ends, stops or continues the process by that same signal. The
+  // ignored signals are ignored at the start of the run (IgnoreRunSignals), terminal or not.
+  if (!InputIsKeyboard() && !OutputIsScreen()) return;
   std::memcpy(exit_texts[kShowCursorExitText].bytes, kShowCursor, sizeof kShowCursor - 1);
   exit_texts[kShowCursorExitText].size = sizeof kShowCursor - 1;
 
