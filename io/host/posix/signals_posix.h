@@ -30,6 +30,7 @@ void IgnoreRunSignals();
 
 // Installs `handlers` for the table's signals that end, stop and resume the run (every
 // real-time signal ends it too), each with all the handled signals blocked while it runs.
+// Called only for a run that takes a terminal (TakeOverRunEndings).
 void TakeRunSignals(const SignalHandlers& handlers);
 
 // Installs `on_resize` for the table's signal of a resized screen.
