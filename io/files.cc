@@ -43,6 +43,14 @@ constexpr std::size_t kInputBufferLimit = 512 * 1024;
 constexpr std::size_t kOutputBufferLimit = 128 * 1024;
 constexpr std::int64_t kGrowAfter = 1024 * 1024;
 
+// Once its buffer has grown, an output on disk has the host set its space aside in steps of
+// this many bytes ahead of its writes: the file system then takes the blocks of 8 MiB at once
+// rather than one 4 KiB block as each is written, which was most of a long write's time. What
+// is set aside past the end is given back at the close; a run that ends without one (by a
+// signal, say) leaves at most this much set aside past the output's end, its length and bytes
+// being what was written.
+constexpr std::int64_t kSetAsideStep = 8 * 1024 * 1024;
+
 // The unit of the host's page cache; a buffer starts at the beginning of one.
 constexpr std::size_t kPageSize = 4096;
 
@@ -112,6 +120,10 @@ struct OpenRecord final {
   bool data_available = true;
   // Output disk file: the file is still to be cut at its first write-out.
   bool cut_pending = false;
+  // Output disk file: the bytes from its start that the host has set aside, and whether it
+  // refused to (it is then not asked again).
+  std::int64_t set_aside = 0;
+  bool set_aside_refused = false;
 
   // Keyboard: the bytes of the last key not yet handed out.
   ByteString key_bytes;
@@ -236,11 +248,36 @@ void EndLoans(OpenRecord& record) {
   }
 }
 
+// Before `size` more bytes of a long output on disk are written: the space for them, and for a
+// step past them, set aside, unless it is already or the host refused.
+void SetAsideFor(OpenRecord& record, std::size_t size) {
+  if (record.type != host::FileType::kRegular || record.buffer_limit != kOutputBufferLimit ||
+      record.buffer_size != record.buffer_limit || record.set_aside_refused) {
+    return;
+  }
+  const std::int64_t end = record.host_bytes + static_cast<std::int64_t>(size);
+  if (end <= record.set_aside) return;
+  const std::int64_t from = std::max(record.set_aside, record.host_bytes);
+  if (host::SetAside(record.handle, from, end + kSetAsideStep)) {
+    record.set_aside = end + kSetAsideStep;
+  } else {
+    record.set_aside_refused = true;
+  }
+}
+
+// Gives back what was set aside past an output's end, before its close. The output holds its
+// bytes whatever this answers, so a failure is not reported: the space stays set aside.
+void GiveBackSetAside(const OpenRecord& record) {
+  if (record.set_aside > record.host_bytes) host::GiveBackPastEnd(record.handle);
+}
+
 // Drops the record under `number` and closes its handle, whatever the close answers.
 void Drop(FileNumber number) {
   EndLoans(Existing(number));
   std::unique_ptr<OpenRecord> record = std::move(open_files[static_cast<std::size_t>(number)]);
-  if (record->target == Target::kHostFile) host::Close(record->handle);
+  if (record->target != Target::kHostFile) return;
+  GiveBackSetAside(*record);
+  host::Close(record->handle);
 }
 
 // A failed write to the file under `number`; a full disk closes the file at once.
@@ -286,6 +323,7 @@ host::Status WriteOut(OpenRecord& record) {
   record.index = 0;
   // The lent bytes stay where they are for the write: their input reads nothing meanwhile.
   EndLoan(record);
+  SetAsideFor(record, waiting.size());
   const host::Status written = host::Write(record.handle, waiting.data(), waiting.size());
   if (written.ok) record.host_bytes += static_cast<std::int64_t>(waiting.size());
   return written;
@@ -514,6 +552,7 @@ std::optional<ErrorCode> CloseNumber(FileNumber number) {
   if (record->target != Target::kHostFile) return std::nullopt;
   host::Status written{.ok = true};
   if (record->mode == FileMode::kOutput) written = WriteOut(*record);
+  GiveBackSetAside(*record);
   const host::Status closed = host::Close(record->handle);
   const host::Status& failed = !written.ok ? written : closed;
   if (failed.ok) return std::nullopt;
@@ -670,6 +709,7 @@ void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
       Grow(record);
       if (left >= record.buffer_size) {
         // At least a bufferful more: written straight from the text.
+        SetAsideFor(record, left);
         const host::Status written = host::Write(record.handle, next, left);
         if (!written.ok) FailWrite(number, written.failure);
         record.host_bytes += static_cast<std::int64_t>(left);

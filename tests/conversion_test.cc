@@ -78,6 +78,27 @@ TEST(Conversion, AControlZEndsTheInput) {
   }
 }
 
+// A long output on disk has its space set aside ahead of its writes; what lies past its end at
+// the close is given back, so the file takes no more of the disk than its bytes need, however
+// the input ended (its length, or a 0x1A a few MiB before it).
+TEST(Conversion, ALongOutputTakesNoMoreOfTheDiskThanItsBytes) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  for (const std::size_t end : {13 * kMiB + 5, 20 * kMiB}) {
+    SCOPED_TRACE(end);
+    TempDir dir;
+    std::string input = SampleBytes(20 * kMiB);
+    if (end < input.size()) input[end] = '\x1A';
+    WriteFile(dir / "in", input);
+    const RunResult run = RunCommand({FenwoldPath(), "in", "out"}, {.cwd = dir.path()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(dir / "out"), ToWin1251(input.substr(0, end)));
+    struct stat out;
+    ASSERT_EQ(stat((dir / "out").c_str(), &out), 0);
+    // The blocks of its bytes, and a little for the file system's own records of them.
+    EXPECT_LE(static_cast<std::size_t>(out.st_blocks) * 512, end + 256 * 1024);
+  }
+}
+
 // An input with no length of its own is converted completely, exactly as a regular file with
 // the same bytes, 0x1A end included.
 class NoLengthInput : public testing::TestWithParam<std::size_t> {};

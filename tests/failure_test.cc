@@ -157,13 +157,13 @@ class FullDisk : public testing::Test {
     std::size_t room = 0;  // the bytes free on the disk just before the run
   };
 
-  // Runs fenwold from `in` to disk/out on a 16 KiB tmpfs at disk/, first filled up when
-  // `fill` is set.
-  DiskRun Convert(const std::string& input, bool fill) {
+  // Runs fenwold from `in` to disk/out on a tmpfs of `size` (16 KiB unless given) at disk/,
+  // first filled up when `fill` is set.
+  DiskRun Convert(const std::string& input, bool fill, const std::string& size = "16k") {
     WriteFile(dir_ / "in", input);
     std::filesystem::create_directory(dir_ / "disk");
     const std::string script =
-        "mount -t tmpfs -o size=16k tmpfs disk || exit 97\n"
+        "mount -t tmpfs -o size=" + size + " tmpfs disk || exit 97\n"
         "if [ -n \"$2\" ]; then head -c 1M /dev/zero > disk/fill 2>/dev/null; fi\n"
         "stat -f -c '%a %S' disk > room\n"
         "\"$1\" in disk/out; status=$?\n"
@@ -205,6 +205,21 @@ TEST_F(FullDisk, AChunkThatDoesNotFitIsDiskFull) {
   // What reached the disk is the start of the converted text, as much as fitted: the disk's
   // whole free room, which the input is far larger than.
   ASSERT_GT(disk.room, 0u);
+  ASSERT_LT(disk.room, input.size());
+  EXPECT_EQ(disk.output.size(), disk.room);
+  EXPECT_EQ(disk.output, ToWin1251(input.substr(0, disk.room)));
+}
+
+// A long output, which sets its space aside ahead of its writes, on a disk with room for less
+// than it and less than a step of that: the disk still takes as much of the converted text as
+// fits, to its last free byte.
+TEST_F(FullDisk, ALongOutputFillsTheDiskToItsLastByte) {
+  const std::string input = SampleBytes(6 * 1024 * 1024);
+  const DiskRun disk = Convert(input, /*fill=*/false, "3m");
+  if (disk.run.status == 97) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  EXPECT_EQ(disk.run.out, FailedRun("IN", "DISK/OUT", kWriteFailure, "Error 61: Disk full"));
+  EXPECT_EQ(disk.run.status, 1);
+  ASSERT_GT(disk.room, 1024u * 1024);
   ASSERT_LT(disk.room, input.size());
   EXPECT_EQ(disk.output.size(), disk.room);
   EXPECT_EQ(disk.output, ToWin1251(input.substr(0, disk.room)));

@@ -102,6 +102,27 @@ TEST_F(FilesContractTest, OutputIsCreatedWhenMissingAndCutOnlyWhenAsked) {
   EXPECT_EQ(ReadFile("old"), "new");
 }
 
+// Space set aside for an output changes neither its length nor its bytes: not when it is set
+// aside, not when bytes are written into it, not when what lies past the end is given back.
+TEST_F(FilesContractTest, SpaceSetAsideLeavesTheFileAsWritten) {
+  const OpenResult opened = OpenForOutput(Name("out"));
+  ASSERT_TRUE(opened.ok);
+  const std::string start = "start";
+  ASSERT_TRUE(
+      Write(opened.handle, reinterpret_cast<const std::uint8_t*>(start.data()), start.size()).ok);
+  ASSERT_TRUE(SetAside(opened.handle, 5, 8 * 1024 * 1024));
+  EXPECT_EQ(Length(opened.handle).count, 5);
+  EXPECT_EQ(ReadFile("out"), "start");
+  const std::string end = " and end";
+  ASSERT_TRUE(
+      Write(opened.handle, reinterpret_cast<const std::uint8_t*>(end.data()), end.size()).ok);
+  EXPECT_EQ(Length(opened.handle).count, 13);
+  EXPECT_TRUE(GiveBackPastEnd(opened.handle).ok);
+  EXPECT_EQ(Length(opened.handle).count, 13);
+  EXPECT_TRUE(Close(opened.handle).ok);
+  EXPECT_EQ(ReadFile("out"), "start and end");
+}
+
 TEST_F(FilesContractTest, OneFileThroughTwoNamesHasOneIdentity) {
   WriteFile("a", "same");
   WriteFile("b", "same");

@@ -123,6 +123,17 @@ struct Status {
 // Writes all `size` bytes, or fails.
 Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size);
 
+// Sets the disk's space aside for bytes [from, end) of a disk file open for writing, without
+// changing its length or its bytes: what is written there later finds its blocks taken in one
+// piece, instead of one block at a time as each is written. False when the host or its file
+// system sets nothing aside (no such call, no room, a size limit): the writes then take their
+// blocks as they come, as without it.
+bool SetAside(FileHandle handle, std::int64_t from, std::int64_t end);
+
+// Gives back the space set aside past the end of a disk file open for writing; its length and
+// its bytes stay as they are.
+Status GiveBackPastEnd(FileHandle handle);
+
 // The index of the first `byte` in bytes[0, size), or size when there is none: how the file
 // layer finds the 0x1A that ends an input in each bufferful it reads.
 std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte);

@@ -1,5 +1,5 @@
-// The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), ftruncate(2) and
-// close(2); the C library's memchr for the search of a bufferful.
+// The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), fallocate(2),
+// ftruncate(2) and close(2); the C library's memchr for the search of a bufferful.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -205,6 +205,26 @@ std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t b
   return found == nullptr
              ? size
              : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+}
+
+bool SetAside(FileHandle handle, std::int64_t from, std::int64_t end) {
+  int result;
+  do {
+    result = ::fallocate(Descriptor(handle), FALLOC_FL_KEEP_SIZE, from, end - from);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+Status GiveBackPastEnd(FileHandle handle) {
+  // A cut to the length the file has drops only what lies past it.
+  struct stat status;
+  if (::fstat(Descriptor(handle), &status) != 0) return Failed();
+  int result;
+  do {
+    result = ::ftruncate(Descriptor(handle), status.st_size);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return Failed();
+  return {.ok = true};
 }
 
 Status CutToEmpty(FileHandle handle) {

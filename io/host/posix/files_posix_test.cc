@@ -29,6 +29,7 @@
 #include "io/errors.h"
 #include "io/files.h"
 #include "io/files_test_helper.h"
+#include "io/host/files_host.h"
 #include "io/host/posix/errno_failure.h"
 #include "io/host/process_host.h"
 #include "test_support/process.h"
@@ -529,6 +530,25 @@ TEST_F(PosixFilesTest, AFileTooBigIs61AndClosesTheFile) {
   });
   EXPECT_EQ(code, kDiskFull);
   EXPECT_EQ(std::filesystem::file_size(dir_.path() / "big"), 100000u);
+}
+
+// Space set aside is taken on the disk past the file's end, until it is given back.
+TEST_F(PosixFilesTest, SpaceSetAsideIsTheDisksUntilGivenBack) {
+  constexpr off_t kMiB = 1024 * 1024;
+  const host::OpenResult opened = host::OpenForOutput(dir_.Name("out"));
+  ASSERT_TRUE(opened.ok);
+  const int descriptor = static_cast<int>(opened.handle);
+  ASSERT_EQ(::write(descriptor, "start", 5), 5);
+  ASSERT_TRUE(host::SetAside(opened.handle, 5, 8 * kMiB));
+  struct stat status;
+  ASSERT_EQ(::fstat(descriptor, &status), 0);
+  EXPECT_EQ(status.st_size, 5);
+  EXPECT_GE(status.st_blocks * 512, 8 * kMiB - 4096);
+  EXPECT_TRUE(host::GiveBackPastEnd(opened.handle).ok);
+  ASSERT_EQ(::fstat(descriptor, &status), 0);
+  EXPECT_EQ(status.st_size, 5);
+  EXPECT_LE(status.st_blocks * 512, 64 * 1024);
+  EXPECT_TRUE(host::Close(opened.handle).ok);
 }
 
 TEST_F(PosixFilesTest, ARunningProgramCannotBeOpenedForOutput) {

@@ -201,6 +201,25 @@ std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t b
   return size;
 }
 
+// A file's allocation size is the space set aside for it from its start; set past its end, it
+// leaves the end where it is.
+bool SetAside(FileHandle handle, std::int64_t /*from*/, std::int64_t end) {
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = end;
+  return ::SetFileInformationByHandle(HandleOf(handle), FileAllocationInfo, &allocation,
+                                      sizeof allocation) != 0;
+}
+
+Status GiveBackPastEnd(FileHandle handle) {
+  FILE_ALLOCATION_INFO allocation{};
+  if (!::GetFileSizeEx(HandleOf(handle), &allocation.AllocationSize)) return Failed();
+  if (!::SetFileInformationByHandle(HandleOf(handle), FileAllocationInfo, &allocation,
+                                    sizeof allocation)) {
+    return Failed();
+  }
+  return {.ok = true};
+}
+
 Status CutToEmpty(FileHandle handle) {
   const HANDLE file = HandleOf(handle);
   // An empty file (one this run created, above all) is left alone: under wine the cut is an
