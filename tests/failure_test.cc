@@ -163,7 +163,8 @@ class FullDisk : public testing::Test {
     WriteFile(dir_ / "in", input);
     std::filesystem::create_directory(dir_ / "disk");
     const std::string script =
-        "mount -t tmpfs -o size=" + size + " tmpfs disk || exit 97\n"
+        "mount -t tmpfs -o size=" + size +
+        " tmpfs disk || exit 97\n"
         "if [ -n \"$2\" ]; then head -c 1M /dev/zero > disk/fill 2>/dev/null; fi\n"
         "stat -f -c '%a %S' disk > room\n"
         "\"$1\" in disk/out; status=$?\n"

@@ -104,13 +104,14 @@ TEST_F(FilesContractTest, OutputIsCreatedWhenMissingAndCutOnlyWhenAsked) {
 
 // Space set aside for an output changes neither its length nor its bytes: not when it is set
 // aside, not when bytes are written into it, not when what lies past the end is given back.
+// (Whether the host sets any aside is its own: POSIX does here, wine sets nothing aside.)
 TEST_F(FilesContractTest, SpaceSetAsideLeavesTheFileAsWritten) {
   const OpenResult opened = OpenForOutput(Name("out"));
   ASSERT_TRUE(opened.ok);
   const std::string start = "start";
   ASSERT_TRUE(
       Write(opened.handle, reinterpret_cast<const std::uint8_t*>(start.data()), start.size()).ok);
-  ASSERT_TRUE(SetAside(opened.handle, 5, 8 * 1024 * 1024));
+  SetAside(opened.handle, 5, 8 * 1024 * 1024);
   EXPECT_EQ(Length(opened.handle).count, 5);
   EXPECT_EQ(ReadFile("out"), "start");
   const std::string end = " and end";
