@@ -184,13 +184,12 @@ io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name
   return status;
 }
 
+// A name that is not there is the usual case (a new output): its code is given back rather
+// than failed with: the first failure of a run costs the unwinder's start, some 15 us of the run
+// of a 4 KiB file.
 bool FileExists(io::ByteString name) {
-  return io::WithLocalFailureHandler(
-      [&] {
-        io::ProbeFile(name);
-        return true;
-      },
-      [] { return false; });
+  return io::WithLocalFailureHandler([&] { return io::ProbeFileCode(name) == 0; },
+                                     [] { return false; });
 }
 
 }  // namespace common

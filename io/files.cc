@@ -653,21 +653,25 @@ std::span<std::uint8_t> ReadChunks(std::int32_t chunk_size, std::int64_t most, F
   return Take(chunk_size, number);
 }
 
-void ProbeFile(const ByteString& name) {
+ErrorCode ProbeFileCode(const ByteString& name) {
   switch (TargetOf(name)) {
     case Target::kHostFile: {
       const host::OpenResult existing = host::Probe(name);
-      if (!existing.ok) Fail(InputOpenErrorCode(existing.failure));
-      return;
+      return existing.ok ? ErrorCode{0} : InputOpenErrorCode(existing.failure);
     }
     case Target::kKeyboard:
-      return;
+      return 0;
     case Target::kScreen:
     case Target::kConsole:
-      Fail(kBadFileMode);
+      return kBadFileMode;
     case Target::kRemovedDevice:
-      Fail(kFeatureRemoved);
+      break;
   }
+  return kFeatureRemoved;
+}
+
+void ProbeFile(const ByteString& name) {
+  if (const ErrorCode code = ProbeFileCode(name); code != 0) Fail(code);
 }
 
 void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "io/byte_string.h"
+#include "io/errors.h"
 
 namespace io {
 
@@ -113,6 +114,11 @@ std::span<std::uint8_t> ReadChunks(std::int32_t chunk_size, std::int64_t most, F
 // would leave (53, 76, 64, 54, 80, 75 for a directory ...). Opens nothing and never blocks.
 // What it finds may change before an open: it decides a question, never what is opened.
 void ProbeFile(const ByteString& name);
+
+// The code ProbeFile would fail with, 0 when it would succeed, given back rather than failed
+// with, so that a question about a name that is not there costs no failure. A name that is no
+// name at all (empty, or with a byte no name may hold) still fails, as in ProbeFile.
+ErrorCode ProbeFileCode(const ByteString& name);
 
 // Writes `text` to the file, with no line end. A disk file keeps the bytes in its buffer until
 // it is full (a print of a bufferful or more is then written straight from `text`). Bytes

@@ -676,6 +676,12 @@ TEST_F(FilesTest, ProbeFindsWhatExistsWithoutOpeningIt) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf([&] { ProbeFile(c.name); }), c.code) << c.name.view();
+    // The code given back, without a failure, for every name but the one that is no name.
+    if (c.name.empty()) {
+      EXPECT_EQ(CodeOf([&] { static_cast<void>(ProbeFileCode(c.name)); }), c.code);
+    } else {
+      EXPECT_EQ(ProbeFileCode(c.name), c.code) << c.name.view();
+    }
   }
   EXPECT_EQ(FreeFileNumber(), 1);
 }

@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -91,8 +92,9 @@ constexpr int kSequenceTimeoutMs = 30;
 // Bytes read from the keyboard and not yet decoded into keys.
 std::string typed;
 
-// Present once StartScreen has run (standard output is a terminal).
-VtScreen::Glyphs glyphs;
+// Present once StartScreen has run (standard output is a terminal). Made there: a run
+// without a screen never touches the pages of its 256 strings.
+std::unique_ptr<VtScreen::Glyphs> glyphs;
 std::optional<VtScreen> screen;
 
 // What gives the screen back as it stands now (the bytes of the operations of SetScreenEnd),
@@ -104,7 +106,9 @@ constexpr std::size_t kMaxExitText = 128;
 // back, or was never taken); [3] the cursor shown, once a resumed run has hidden it again and
 // not yet drawn.
 struct ExitText {
-  char bytes[kMaxExitText];
+  // Initialised, so that the four are zeros from the program's image and no code runs at the
+  // start to set them.
+  char bytes[kMaxExitText]{};
   std::size_t size = 0;
 };
 constexpr int kNoExitText = 2;
@@ -500,8 +504,9 @@ ScreenReport AskScreen() {
 
 ScreenReport StartScreen() {
   UseUserLocale();
-  glyphs = LocaleGlyphs();
-  screen.emplace(glyphs);
+  if (glyphs == nullptr) glyphs = std::make_unique<VtScreen::Glyphs>();
+  *glyphs = LocaleGlyphs();
+  screen.emplace(*glyphs);
   HeldSignals held;
   const ScreenReport report = AskScreen();
   if (report.addressable) TakeResizeSignal(NoteResize);
@@ -559,7 +564,7 @@ void WriteScreenText(std::string_view cp866) {
         out += byte;
         break;
       default:
-        out += glyphs[static_cast<unsigned char>(byte)];
+        out += (*glyphs)[static_cast<unsigned char>(byte)];
     }
   }
   WriteAll(STDOUT_FILENO, out.data(), out.size());
