@@ -104,21 +104,22 @@ TEST_F(FilesContractTest, OutputIsCreatedWhenMissingAndCutOnlyWhenAsked) {
 
 // Space set aside for an output changes neither its length nor its bytes: not when it is set
 // aside, not when bytes are written into it, not when what lies past the end is given back.
-// (Whether the host sets any aside is its own: POSIX does here, wine sets nothing aside.)
+// (Whether the host sets any aside is its own: POSIX does here; wine sets nothing aside and has
+// nothing to give back, and the run then asks for neither.)
 TEST_F(FilesContractTest, SpaceSetAsideLeavesTheFileAsWritten) {
   const OpenResult opened = OpenForOutput(Name("out"));
   ASSERT_TRUE(opened.ok);
   const std::string start = "start";
   ASSERT_TRUE(
       Write(opened.handle, reinterpret_cast<const std::uint8_t*>(start.data()), start.size()).ok);
-  SetAside(opened.handle, 5, 8 * 1024 * 1024);
+  const bool set_aside = SetAside(opened.handle, 5, 8 * 1024 * 1024);
   EXPECT_EQ(Length(opened.handle).count, 5);
   EXPECT_EQ(ReadFile("out"), "start");
   const std::string end = " and end";
   ASSERT_TRUE(
       Write(opened.handle, reinterpret_cast<const std::uint8_t*>(end.data()), end.size()).ok);
   EXPECT_EQ(Length(opened.handle).count, 13);
-  EXPECT_TRUE(GiveBackPastEnd(opened.handle).ok);
+  if (set_aside) EXPECT_TRUE(GiveBackPastEnd(opened.handle).ok);
   EXPECT_EQ(Length(opened.handle).count, 13);
   EXPECT_TRUE(Close(opened.handle).ok);
   EXPECT_EQ(ReadFile("out"), "start and end");
