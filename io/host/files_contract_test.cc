@@ -119,7 +119,9 @@ TEST_F(FilesContractTest, SpaceSetAsideLeavesTheFileAsWritten) {
   ASSERT_TRUE(
       Write(opened.handle, reinterpret_cast<const std::uint8_t*>(end.data()), end.size()).ok);
   EXPECT_EQ(Length(opened.handle).count, 13);
-  if (set_aside) EXPECT_TRUE(GiveBackPastEnd(opened.handle).ok);
+  if (set_aside) {
+    EXPECT_TRUE(GiveBackPastEnd(opened.handle).ok);
+  }
   EXPECT_EQ(Length(opened.handle).count, 13);
   EXPECT_TRUE(Close(opened.handle).ok);
   EXPECT_EQ(ReadFile("out"), "start and end");

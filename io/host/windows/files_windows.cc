@@ -10,6 +10,10 @@
 #define _WIN32_WINNT 0x0602
 #include <windows.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -181,13 +185,26 @@ Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
 }
 
 // The C runtime's memchr (msvcrt) tests one byte at a time, which under wine made it the
-// largest part of a long copy's time (bench/measurements-2026-12-21.md). Here each block of
-// 256 bytes is tested whole, with no way out inside it, which the compiler turns into vector
-// operations (SSE2, part of every x86-64 processor: 16 bytes per load, exclusive or and
-// unsigned minimum); only the block that holds the byte is searched one byte at a time.
+// largest part of a long copy's time (bench/measurements-2026-12-21.md). Here the bytes are
+// tested many at a time; only the 64 or 256 bytes that hold the byte are searched one by one.
+// With SSE2 (part of every x86-64 processor) each step tests 64 bytes as four compares of 16
+// side by side and one test of all four. A 32-bit build, which may meet a processor without
+// SSE2, tests blocks of 256 bytes whole, with no way out inside them.
 std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte) {
-  constexpr std::size_t kBlock = 256;
   std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+  for (; at + 64 <= size; at += 64) {
+    const auto* step = reinterpret_cast<const __m128i*>(bytes + at);
+    const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(step), wanted);
+    const __m128i second = _mm_cmpeq_epi8(_mm_loadu_si128(step + 1), wanted);
+    const __m128i third = _mm_cmpeq_epi8(_mm_loadu_si128(step + 2), wanted);
+    const __m128i fourth = _mm_cmpeq_epi8(_mm_loadu_si128(step + 3), wanted);
+    const __m128i any = _mm_or_si128(_mm_or_si128(first, second), _mm_or_si128(third, fourth));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+#else
+  constexpr std::size_t kBlock = 256;
   for (; at + kBlock <= size; at += kBlock) {
     std::uint8_t least = 0xFF;  // 0 when the block holds the byte
     for (std::size_t i = 0; i < kBlock; ++i) {
@@ -195,6 +212,7 @@ std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t b
     }
     if (least == 0) break;
   }
+#endif
   for (; at < size; ++at) {
     if (bytes[at] == byte) return at;
   }
