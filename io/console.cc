@@ -228,9 +228,11 @@ void ConsoleInit() {
   Console& console = TheConsole();
   if (console.started) return;
   console.started = true;
-  host::TakeOverRunEndings();
-  if (host::InputIsKeyboard()) console.keyboard = host::StartKeyboard();
-  if (host::OutputIsScreen()) {
+  const bool keyboard = host::InputIsKeyboard();
+  const bool screen = host::OutputIsScreen();
+  host::TakeOverRunEndings(keyboard || screen);
+  if (keyboard) console.keyboard = host::StartKeyboard();
+  if (screen) {
     const host::ScreenReport report = host::StartScreen();
     if (!report.addressable) {
       console.text_screen = true;

@@ -504,7 +504,9 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   record->buffer_limit = !record->HasLength() || record_length > 0 ? record->buffer_size
                          : input                                   ? kInputBufferLimit
                                                                    : kOutputBufferLimit;
-  record->cut_pending = !input && record->type == host::FileType::kRegular;
+  // A file made new by this open is empty already: only a file that was there is cut.
+  record->cut_pending =
+      !input && record->type == host::FileType::kRegular && creation != host::Creation::kCreateOnly;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
   return true;
 }

@@ -22,9 +22,10 @@ namespace io::host {
 // gives the console back as RestoreConsole does and then ends the run by that same request;
 // a request to suspend the run (where the host has one) gives the console back for the time
 // being and takes it again when the run goes on. A request whoever started the run chose to
-// ignore stays ignored. Where the host's default for a request already does the same (a run
-// with no terminal taken, on POSIX), nothing is installed.
-void TakeOverRunEndings();
+// ignore stays ignored. `terminal` tells whether standard input or output is the terminal or
+// console (InputIsKeyboard, OutputIsScreen). Where the host's default for a request already
+// does the same (a run with no terminal, on POSIX), nothing is installed.
+void TakeOverRunEndings(bool terminal);
 
 // --- Input.
 

@@ -60,12 +60,18 @@ SavedModes saved_modes[2];
 // Blocks the handled signals (HandledSignals) for its lifetime.
 class HeldSignals final {
  public:
-  HeldSignals() { sigprocmask(SIG_BLOCK, &HandledSignals(), &before_); }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  // A run that took no signals (no terminal) has none to hold: no call is made.
+  HeldSignals() : holds_(sigisemptyset(&HandledSignals()) == 0) {
+    if (holds_) sigprocmask(SIG_BLOCK, &HandledSignals(), &before_);
+  }
+  ~HeldSignals() {
+    if (holds_) sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 
  private:
+  bool holds_;
   sigset_t before_;
 };
 
@@ -300,12 +306,12 @@ std::optional<Position> ReadPositionReport(int fd, int timeout_ms, std::string& 
 
 }  // namespace
 
-void TakeOverRunEndings() {
+void TakeOverRunEndings(bool terminal) {
   // With neither standard input nor standard output a terminal, the run changes no terminal's
   // modes and hides no cursor: the handlers would have nothing to give back or take again, and
   // each signal's default action ends, stops or continues the process by that same signal. The
   // ignored signals are ignored at the start of the run (IgnoreRunSignals), terminal or not.
-  if (!InputIsKeyboard() && !OutputIsScreen()) return;
+  if (!terminal) return;
   std::memcpy(exit_texts[kShowCursorExitText].bytes, kShowCursor, sizeof kShowCursor - 1);
   exit_texts[kShowCursorExitText].size = sizeof kShowCursor - 1;
 

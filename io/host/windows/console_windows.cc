@@ -206,7 +206,9 @@ bool ReadRecords() {
 
 }  // namespace
 
-void TakeOverRunEndings() { ::SetConsoleCtrlHandler(OnControlEvent, TRUE); }
+// Taken with a console or without: Ctrl-C must be a key, and a console's close must end the
+// run, whatever the standard handles are.
+void TakeOverRunEndings(bool /*terminal*/) { ::SetConsoleCtrlHandler(OnControlEvent, TRUE); }
 
 bool InputIsKeyboard() { return IsConsole(Input()); }
 
