@@ -265,10 +265,14 @@ void SetAsideFor(OpenRecord& record, std::size_t size) {
   }
 }
 
-// Gives back what was set aside past an output's end, before its close. The output holds its
-// bytes whatever this answers, so a failure is not reported: the space stays set aside.
+// Gives back what was set aside past an output's end, before its close: what is set aside
+// past the bytes written, and whatever a refused set-aside took before it failed (a file system
+// may keep the part it found room for). The output holds its bytes whatever this answers, so a
+// failure is not reported: the space stays set aside.
 void GiveBackSetAside(const OpenRecord& record) {
-  if (record.set_aside > record.host_bytes) host::GiveBackPastEnd(record.handle);
+  if (record.set_aside > record.host_bytes || record.set_aside_refused) {
+    host::GiveBackPastEnd(record.handle);
+  }
 }
 
 // Drops the record under `number` and closes its handle, whatever the close answers.
