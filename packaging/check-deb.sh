@@ -10,8 +10,9 @@
 # fenwold's output must be samples/report.1251, the reference made without the programs;
 # marrish's, converting that back, must be what the marrish built in BUILD_DIR writes.
 #
-# Needs root, dpkg, lintian, man, hardening-check (devscripts), groff and iconv. When one is missing it says "skipped: ..." and ends with
-# status 0, unless CI is set in the environment: a check that CI asks for must not vanish.
+# Needs root, dpkg, lintian, man, hardening-check (devscripts), groff and iconv. When one is
+# missing it says "skipped: ..." and ends with status 0, unless CI is set in the environment: a
+# check that CI asks for must not vanish.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then

@@ -115,6 +115,16 @@ OpenResult Open(const ByteString& name, int flags) {
 
 Status Failed() { return {.failure = FailureOfErrno(errno)}; }
 
+// Ends the file at `length` (ftruncate(2), again when a signal cuts it short).
+Status CutTo(FileHandle handle, off_t length) {
+  int result;
+  do {
+    result = ::ftruncate(Descriptor(handle), length);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return Failed();
+  return {.ok = true};
+}
+
 // Whether the other end of the terminal `descriptor` has hung up (a pseudo-terminal whose
 // master was closed, a serial line whose carrier dropped): its reads then fail with EIO, which
 // is the end of what it had to give, not a failing device. (It is no terminal any more then:
@@ -219,12 +229,7 @@ Status GiveBackPastEnd(FileHandle handle) {
   // A cut to the length the file has drops only what lies past it.
   struct stat status;
   if (::fstat(Descriptor(handle), &status) != 0) return Failed();
-  int result;
-  do {
-    result = ::ftruncate(Descriptor(handle), status.st_size);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return Failed();
-  return {.ok = true};
+  return CutTo(handle, status.st_size);
 }
 
 Status CutToEmpty(FileHandle handle) {
@@ -233,12 +238,7 @@ Status CutToEmpty(FileHandle handle) {
   // notices (bench/measurements-2026-12-21.md).
   struct stat status;
   if (::fstat(Descriptor(handle), &status) == 0 && status.st_size == 0) return {.ok = true};
-  int result;
-  do {
-    result = ::ftruncate(Descriptor(handle), 0);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return Failed();
-  return {.ok = true};
+  return CutTo(handle, 0);
 }
 
 Status Close(FileHandle handle) {
