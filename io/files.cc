@@ -27,20 +27,14 @@ constexpr FileNumber kHighestFileNumber = 255;
 constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
 // The buffer of a file on disk grows once kGrowAfter bytes have gone through it (read in, or
-// written out, in full bufferfuls): an input's to 512 KiB, an output's to 128 KiB. A long copy
-// then reads 512 KiB at a time, which takes the host's page cache fewer calls per byte, and
-// writes 128 KiB at a time. A file up to 1 MiB keeps the 64 KiB buffer: the pages of a new
-// buffer are each a fault when first touched, which a short copy does not win back.
-// Writes stay at 128 KiB because the size of a write sets the size of the page-cache blocks the
-// kernel takes for it (a 512 KiB write takes blocks of 512 KiB), and large free blocks are what
-// a virtual machine's memory gives back to its host when they have lain free a few seconds; the
-// first touch of such memory costs the host's fault for every page, which makes large writes
-// into a new file soon after another was removed several times slower. A copy's output takes
-// its bytes where they lie in the input's buffer and leaves its own buffer untouched, which
-// keeps the copy's peak resident memory low. The figures behind these sizes:
-// bench/measurements-2026-12-21.md.
+// written out, in full bufferfuls): an input's to 512 KiB, an output's to the host's
+// LongWriteSize (128 KiB on POSIX, 512 KiB on Windows; each host says why). A long copy then
+// reads 512 KiB at a time, which takes the host's page cache fewer calls per byte. A file up to
+// 1 MiB keeps the 64 KiB buffer: the pages of a new buffer are each a fault when first touched,
+// which a short copy does not win back. A copy's output takes its bytes where they lie in the
+// input's buffer and leaves its own buffer untouched, which keeps the copy's peak resident
+// memory low. The figures behind these sizes: bench/measurements-2026-12-21.md.
 constexpr std::size_t kInputBufferLimit = 512 * 1024;
-constexpr std::size_t kOutputBufferLimit = 128 * 1024;
 constexpr std::int64_t kGrowAfter = 1024 * 1024;
 
 // Once its buffer has grown, an output on disk has the host set its space aside in steps of
@@ -251,7 +245,7 @@ void EndLoans(OpenRecord& record) {
 // Before `size` more bytes of a long output on disk are written: the space for them, and for a
 // step past them, set aside, unless it is already or the host refused.
 void SetAsideFor(OpenRecord& record, std::size_t size) {
-  if (record.type != host::FileType::kRegular || record.buffer_limit != kOutputBufferLimit ||
+  if (record.type != host::FileType::kRegular || record.buffer_limit != host::LongWriteSize() ||
       record.buffer_size != record.buffer_limit || record.set_aside_refused) {
     return;
   }
@@ -507,7 +501,7 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   if (record->IsCharacterDevice()) record->buffer_size = 1;
   record->buffer_limit = !record->HasLength() || record_length > 0 ? record->buffer_size
                          : input                                   ? kInputBufferLimit
-                                                                   : kOutputBufferLimit;
+                                                                   : host::LongWriteSize();
   // A file made new by this open is empty already: only a file that was there is cut.
   record->cut_pending =
       !input && record->type == host::FileType::kRegular && creation != host::Creation::kCreateOnly;

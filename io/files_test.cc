@@ -220,7 +220,8 @@ TEST_F(FilesTest, EndOfTextByteAroundTheBufferfulsOfALongInput) {
 // ReadChunks hands out, in one span, exactly the chunks that ReadUpTo would hand out one by one,
 // with the same positions and the same end, never more than `most` of them; printed where they
 // lie and changed in place, they reach the output as printed. Inputs past 1 MiB read 512 KiB
-// bufferfuls while the output writes 128 KiB ones, so a span runs across the output's bufferful.
+// bufferfuls while the output writes the host's long writes (128 KiB ones on POSIX), so a span
+// runs across the output's bufferful.
 TEST_F(FilesTest, ChunksReadInOneGoAreTheChunksOfReadUpTo) {
   constexpr std::size_t kMiB = 1024 * 1024;
   constexpr std::size_t kNoEnd = ~std::size_t{0};
@@ -521,8 +522,9 @@ TEST_F(FilesTest, AChunkPrintedWhereItLiesReachesTheOutputWhateverComesNext) {
   }
 }
 
-// Past the first 1 MiB an output on disk is written out 128 KiB at a time: chunk after chunk,
-// then prints larger and smaller than that bufferful, add up to the bytes printed.
+// Past the first 1 MiB an output on disk is written out a long write at a time (128 KiB on
+// POSIX, 512 KiB on Windows): chunk after chunk, then prints larger and smaller than that
+// bufferful, add up to the bytes printed.
 TEST_F(FilesTest, ALongOutputAddsUpToTheBytesPrinted) {
   const ByteString all = PatternBytes(4 * 1024 * 1024);
   const FileNumber out = Open(dir_.Name("out"), FileMode::kOutput);

@@ -134,6 +134,10 @@ bool SetAside(FileHandle handle, std::int64_t from, std::int64_t end);
 // its bytes stay as they are.
 Status GiveBackPastEnd(FileHandle handle);
 
+// The size of the writes of a long output on disk, once it has grown its buffer: the largest
+// write that costs this host nothing of its own beyond the bytes.
+std::size_t LongWriteSize();
+
 // The index of the first `byte` in bytes[0, size), or size when there is none: how the file
 // layer finds the 0x1A that ends an input in each bufferful it reads.
 std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte);

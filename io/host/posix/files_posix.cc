@@ -210,6 +210,14 @@ Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
   return WriteEveryByte(::write, Descriptor(handle), bytes, size);
 }
 
+// Writes stay at 128 KiB because the size of a write sets the size of the page-cache blocks the
+// kernel takes for it (a 512 KiB write takes blocks of 512 KiB), and large free blocks are what
+// a virtual machine's memory gives back to its host when they have lain free a few seconds; the
+// first touch of such memory costs the host's fault for every page, which makes large writes
+// into a new file soon after another was removed several times slower. A write(2) of 128 KiB
+// costs little more per byte than one of 512 KiB (bench/measurements-2026-12-21.md).
+std::size_t LongWriteSize() { return 128 * 1024; }
+
 std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte) {
   const void* found = std::memchr(bytes, byte, size);
   return found == nullptr

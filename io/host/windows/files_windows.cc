@@ -238,6 +238,12 @@ Status GiveBackPastEnd(FileHandle handle) {
   return {.ok = true};
 }
 
+// A WriteFile costs more than a POSIX write(2): it passes through the system's own file layer
+// first (under wine, ntdll's, before the host's write). Writes of 512 KiB take a long copy a
+// quarter of the calls of 128 KiB ones, which under wine took it from 1.14 to 1.09 times a plain
+// copy's time (bench/measurements-2026-12-21.md).
+std::size_t LongWriteSize() { return 512 * 1024; }
+
 Status CutToEmpty(FileHandle handle) {
   const HANDLE file = HandleOf(handle);
   // An empty file (one this run created, above all) is left alone: under wine the cut is an
