@@ -142,25 +142,36 @@ __attribute__((target("avx2"))) void LookupAvx2(ByteMap map, std::span<std::uint
 
 // With VBMI a two-register byte permute (vpermi2b) looks 64 bytes up in a 128-entry table by
 // their low seven bits, so the whole map is four registers and a byte costs two lookups and a
-// select by its top bit; no row arithmetic at all. The tail of under 64 bytes goes through a
-// masked load and store, which touch only the bytes inside the buffer. The rows are not worth
-// skipping here: the permute is fast enough on a whole chunk.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookupAvx512Vbmi(
-    ByteMap map, std::span<std::uint8_t> bytes) {
-  const __m512i entries_0 = _mm512_loadu_si512(map.data());
-  const __m512i entries_64 = _mm512_loadu_si512(map.data() + 64);
-  const __m512i entries_128 = _mm512_loadu_si512(map.data() + 128);
-  const __m512i entries_192 = _mm512_loadu_si512(map.data() + 192);
-  std::uint8_t* const data = bytes.data();
-  std::size_t i = 0;
-  for (; i < bytes.size(); i += 64) {
-    const std::size_t left = bytes.size() - i;
-    const __mmask64 inside = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
-    const __m512i x = _mm512_maskz_loadu_epi8(inside, data + i);
+// select by its top bit; no row arithmetic at all. Whole vectors go through plain loads and
+// stores, which take a quarter less time than a masked load and store at every step
+// (recode_bench BM_Kernel); the tail of under 64 bytes goes through a masked load and store,
+// which touch only the bytes inside the buffer. The rows are not worth skipping here: the
+// permute is fast enough on a whole chunk.
+// The map in four registers of 64 entries each, and the lookup of 64 bytes through them.
+struct VbmiMap {
+  __m512i entries_0, entries_64, entries_128, entries_192;
+
+  __attribute__((target("avx512f,avx512bw,avx512vbmi"))) __m512i LookUp(__m512i x) const {
     const __m512i lower = _mm512_permutex2var_epi8(entries_0, x, entries_64);
     const __m512i upper = _mm512_permutex2var_epi8(entries_128, x, entries_192);
-    const __m512i out = _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), lower, upper);
-    _mm512_mask_storeu_epi8(data + i, inside, out);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), lower, upper);
+  }
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookupAvx512Vbmi(
+    ByteMap map, std::span<std::uint8_t> bytes) {
+  const VbmiMap map_registers{_mm512_loadu_si512(map.data()), _mm512_loadu_si512(map.data() + 64),
+                              _mm512_loadu_si512(map.data() + 128),
+                              _mm512_loadu_si512(map.data() + 192)};
+  std::uint8_t* const data = bytes.data();
+  std::size_t i = 0;
+  for (; i + 64 <= bytes.size(); i += 64) {
+    _mm512_storeu_si512(data + i, map_registers.LookUp(_mm512_loadu_si512(data + i)));
+  }
+  if (i < bytes.size()) {
+    const __mmask64 inside = (__mmask64{1} << (bytes.size() - i)) - 1;
+    const __m512i tail = _mm512_maskz_loadu_epi8(inside, data + i);
+    _mm512_mask_storeu_epi8(data + i, inside, map_registers.LookUp(tail));
   }
 }
 
