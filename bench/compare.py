@@ -20,7 +20,8 @@ bs=64K, and the loops of the peers that convert one file per run (iconv, tr) for
 reference. Last, when the Windows build is there (fenwold.exe, marrish.exe and
 plain_copy_windows.exe) and wine is installed, the Windows programs under wine on the same
 input against a plain ReadFile/WriteFile copy with 64 KiB and 512 KiB buffers, built by the same
-toolchain and run under the same wine.
+toolchain and run under the same wine. The rows of short runs (our programs at 1 and 16 MiB, the
+Windows programs) take three times the pairs of the others (--pairs).
 
 A run whose ratio is more than twice its command's median is flagged and listed with its system
 time and page faults; a line starting "warning:" says when the machine looked unstable (flagged
@@ -44,6 +45,12 @@ import time
 
 MIB = 1 << 20
 SEED = 866
+
+# The rows whose runs take a tenth of a second or so (our programs at 1 and 16 MiB, the Windows
+# programs under wine) time this many times the pairs of the others: medians of five such pairs
+# moved by 5 to 10% from one run of the benchmark to the next, and three times as many cost a
+# few seconds.
+SHORT_ROWS_PAIRS = 3
 
 # Peers and the Debian packages that hold them.
 PACKAGES = {"iconv": "libc-bin", "uconv": "icu-devtools", "tr": "coreutils", "dd": "coreutils",
@@ -492,8 +499,9 @@ def main():
         sized = []
         if programs:
             print()
-            print("time per byte, median over the pairs, each run beside the three floors on the "
-                  f"same input (the {size // MIB} MiB figures from the pairs above):")
+            print(f"time per byte, median over {pairs_count * SHORT_ROWS_PAIRS} pairs, each run "
+                  "beside the three floors on the same input (the "
+                  f"{size // MIB} MiB figures from the pairs above):")
             sizes = [s for s in (MIB, 16 * MIB) if s < size]
             for name, path in programs.items():
                 src = cp866 if name == "fenwold" else win1251
@@ -506,7 +514,7 @@ def main():
                     command.run()  # not timed: the first run after the file was written
                     at_size = Pairs(FLOOR_NAMES)
                     floors = floor_commands(tools, part, out)
-                    for round_number in range(pairs_count):
+                    for round_number in range(pairs_count * SHORT_ROWS_PAIRS):
                         at_size.time(name, command, floors, round_number)
                     per_byte[s] = statistics.median(r.wall for r in at_size.times[name]) / s
                     to_floor[s] = (at_size.ratio(name), at_size.ratio(name, OLD_FLOOR))
@@ -539,7 +547,7 @@ def main():
             print()
             small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pairs_count)
         windows = windows_programs(os.path.abspath(args.windows_build), cp866, win1251, expected,
-                                   out, pairs_count, notes)
+                                   out, pairs_count * SHORT_ROWS_PAIRS, notes)
         print()
         unstable = instability([big] + [p for _, p in sized] + ([windows] if windows else []))
         if unstable:
