@@ -140,13 +140,6 @@ __attribute__((target("avx2"))) void LookupAvx2(ByteMap map, std::span<std::uint
   LookupPlain(map, bytes.subspan(i));
 }
 
-// With VBMI a two-register byte permute (vpermi2b) looks 64 bytes up in a 128-entry table by
-// their low seven bits, so the whole map is four registers and a byte costs two lookups and a
-// select by its top bit; no row arithmetic at all. Whole vectors go through plain loads and
-// stores, which take a quarter less time than a masked load and store at every step
-// (recode_bench BM_Kernel); the tail of under 64 bytes goes through a masked load and store,
-// which touch only the bytes inside the buffer. The rows are not worth skipping here: the
-// permute is fast enough on a whole chunk.
 // The map in four registers of 64 entries each, and the lookup of 64 bytes through them.
 struct VbmiMap {
   __m512i entries_0, entries_64, entries_128, entries_192;
@@ -158,6 +151,13 @@ struct VbmiMap {
   }
 };
 
+// With VBMI a two-register byte permute (vpermi2b) looks 64 bytes up in a 128-entry table by
+// their low seven bits, so the whole map is four registers and a byte costs two lookups and a
+// select by its top bit; no row arithmetic at all. Whole vectors go through plain loads and
+// stores, which take a quarter less time than a masked load and store at every step
+// (recode_bench BM_Kernel); the tail of under 64 bytes goes through a masked load and store,
+// which touch only the bytes inside the buffer. The rows are not worth skipping here: the
+// permute is fast enough on a whole chunk.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookupAvx512Vbmi(
     ByteMap map, std::span<std::uint8_t> bytes) {
   const VbmiMap map_registers{_mm512_loadu_si512(map.data()), _mm512_loadu_si512(map.data() + 64),
