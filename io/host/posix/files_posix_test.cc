@@ -906,6 +906,7 @@ TEST(FailureOfErrnoTest, EachErrnoHasItsKind) {
       {ENXIO, HostFailure::kNoDevice},
       {ENODEV, HostFailure::kNoDevice},
       {EIO, HostFailure::kIo},
+      {ENOTCONN, HostFailure::kNotReady},
       {EROFS, HostFailure::kReadOnly},
       {ETXTBSY, HostFailure::kBusy},
       {ENOSPC, HostFailure::kNoSpace},
