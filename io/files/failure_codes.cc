@@ -68,7 +68,7 @@ constexpr std::array<FailureRow, 4> kReadCodes = {{
 }};
 
 // Writing, cutting or closing a file that is not a character device; every other failure is 75.
-constexpr std::array<FailureRow, 10> kWriteCodes = {{
+constexpr std::array<FailureRow, 11> kWriteCodes = {{
     {HostFailure::kNoSpace, kDiskFull},
     {HostFailure::kFileTooBig, kDiskFull},
     {HostFailure::kShortWrite, kDiskFull},
@@ -79,6 +79,7 @@ constexpr std::array<FailureRow, 10> kWriteCodes = {{
     {HostFailure::kNotReady, kDiskNotReady},
     {HostFailure::kBadMedia, kDiskMediaError},
     {HostFailure::kWriteFault, kDeviceFault},
+    {HostFailure::kNoDevice, kDeviceUnavailable},  // a device gone, no standard output at all
 }};
 
 // A character device fails every read and write with 57, except a device that says it is full

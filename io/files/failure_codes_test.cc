@@ -25,7 +25,7 @@ TEST(HostFailureCodesTest, EachKindMapsToItsCodePerOperation) {
       {HostFailure::kIsDirectory, 75, 75, 75, {75, false}},
       {HostFailure::kTooManyFiles, 67, 67, 75, {75, false}},
       {HostFailure::kNameTooLong, 64, 64, 75, {75, false}},
-      {HostFailure::kNoDevice, 68, 68, 75, {75, false}},
+      {HostFailure::kNoDevice, 68, 68, 75, {68, false}},
       {HostFailure::kIo, 57, 57, 57, {57, false}},
       {HostFailure::kReadOnly, 75, 70, 75, {70, false}},
       {HostFailure::kBusy, 75, 70, 75, {75, false}},
