@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 #include <string>
 #include <string_view>
 
@@ -132,7 +131,8 @@ bool IsPipeName(const std::wstring& name) {
   }
   for (std::size_t i = 4; i < kPipeFolder.size(); ++i) {
     const wchar_t c = name[i];
-    if (kPipeFolder[i] == L'\\' ? !slash(c) : std::towlower(c) != kPipeFolder[i]) return false;
+    const wchar_t lower = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    if (kPipeFolder[i] == L'\\' ? !slash(c) : lower != kPipeFolder[i]) return false;
   }
   return true;
 }
