@@ -74,10 +74,11 @@ void Put(Console& console, std::uint8_t byte, Output& out, int line_width = 0) {
 
 // Everything written reaches standard output at the end of each call, so nothing is held back
 // while the program works or waits. A drawing ends with the screen's own cursor at the
-// layer's.
-void Send(Console& console, Output& out) {
+// layer's. Returns the failure of a write of bytes (redirected, or lines of text); a drawing on
+// the screen is not looked at.
+host::Status Send(Console& console, Output& out) {
   if (console.text_screen) {
-    host::WriteScreenText(out.bytes);
+    const host::Status written = host::WriteScreenText(out.bytes);
     for (const char byte : out.bytes) {
       if (byte == '\n' || byte == '\v' || byte == '\f') {
         console.text_line.clear();
@@ -85,15 +86,13 @@ void Send(Console& console, Output& out) {
         console.text_line += byte;
       }
     }
-    return;
+    return written;
   }
-  if (!console.screen) {
-    host::WriteOutput(out.bytes);
-    return;
-  }
+  if (!console.screen) return host::WriteOutput(out.bytes);
   out.operations.push_back(console.screen->CursorOperation());
   host::DrawScreen(out.operations);
   host::SetScreenEnd(console.screen->EndOperations());
+  return {.ok = true};
 }
 
 // The screen's size and the cursor on it from what the screen told: 80 by 25 when it tells no
@@ -272,15 +271,15 @@ void WriteText(const ByteString& text) { WriteFitted(text, /*line_end=*/false); 
 
 void WriteLine(const ByteString& text) { WriteFitted(text, /*line_end=*/true); }
 
-void WriteScreenBytes(const ByteString& bytes) {
+host::Status WriteScreenBytes(const ByteString& bytes) {
   Console& console = TheConsole();
   CatchUpWithScreen(console);
   Output out;
   for (const std::uint8_t byte : bytes.bytes()) Put(console, byte, out, kScreenDeviceWidth);
-  Send(console, out);
+  return Send(console, out);
 }
 
-void WriteConsoleBytes(const ByteString& bytes) { host::WriteOutput(bytes.view()); }
+host::Status WriteConsoleBytes(const ByteString& bytes) { return host::WriteOutput(bytes.view()); }
 
 void ScreenWrittenAround() {
   if (TheConsole().screen) host::ScreenWrittenAround();

@@ -678,8 +678,15 @@ void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
   OpenRecord& record = Existing(number);
   if (record.mode == FileMode::kInput) Fail(kBadFileMode);
   if (text.empty()) return;
-  if (record.target == Target::kScreen) return WriteScreenBytes(ByteString(text));
-  if (record.target == Target::kConsole) return WriteConsoleBytes(ByteString(text));
+  if (record.target == Target::kScreen || record.target == Target::kConsole) {
+    // The text that the device did not take is a failed write like a file's: a full disk or a
+    // closed standard output took nothing of it.
+    const host::Status written = record.target == Target::kScreen
+                                     ? WriteScreenBytes(ByteString(text))
+                                     : WriteConsoleBytes(ByteString(text));
+    if (!written.ok) FailWrite(number, written.failure);
+    return;
+  }
 
   if (record.IsCharacterDevice()) {
     if (record.console) ScreenWrittenAround();

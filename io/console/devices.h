@@ -2,6 +2,7 @@
 #define IO_CONSOLE_DEVICES_H_
 
 #include "io/byte_string.h"
+#include "io/host/files_host.h"
 
 namespace io {
 
@@ -11,12 +12,14 @@ namespace io {
 
 // The console writer without the line-fit rule, for the SCRN device: each byte handled as
 // WriteText handles it, on lines of at most 80 columns (on a wider screen a character past
-// column 80 goes to the next row).
-void WriteScreenBytes(const ByteString& bytes);
+// column 80 goes to the next row). Returns the failure of a write to redirected output (or to a
+// screen of lines of text), which the device reports: its bytes did not arrive. A drawing on a
+// screen is not looked at.
+host::Status WriteScreenBytes(const ByteString& bytes);
 
 // The bytes unchanged to standard output, after all console output written before, for the
-// CONS device.
-void WriteConsoleBytes(const ByteString& bytes);
+// CONS device. Returns the failure of the write (host::WriteOutput).
+host::Status WriteConsoleBytes(const ByteString& bytes);
 
 // Bytes written to the screen around the console (an output file that is the run's own
 // terminal): the console's next output goes on at the screen's real cursor, on a row of its

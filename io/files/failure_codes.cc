@@ -21,7 +21,7 @@ constexpr ErrorCode CodeOf(const std::array<FailureRow, kRows>& rows, HostFailur
   return otherwise;
 }
 
-// Opening for input; every other failure is 53.
+// Opening for input; every other failure is 75.
 constexpr std::array<FailureRow, 13> kInputOpenCodes = {{
     {HostFailure::kNotFound, kFileNotFound},
     {HostFailure::kPathNotFound, kPathNotFound},
@@ -38,7 +38,7 @@ constexpr std::array<FailureRow, 13> kInputOpenCodes = {{
     {HostFailure::kBadMedia, kDiskMediaError},
 }};
 
-// Opening or creating for output; every other failure is 67. A device that is not there and a
+// Opening or creating for output; every other failure is 75. A device that is not there and a
 // device that fails give the codes they give an input, not "Too many files".
 constexpr std::array<FailureRow, 16> kOutputOpenCodes = {{
     {HostFailure::kNotFound, kPathNotFound},  // a link into a missing folder
@@ -68,7 +68,7 @@ constexpr std::array<FailureRow, 4> kReadCodes = {{
 }};
 
 // Writing, cutting or closing a file that is not a character device; every other failure is 75.
-constexpr std::array<FailureRow, 10> kWriteCodes = {{
+constexpr std::array<FailureRow, 11> kWriteCodes = {{
     {HostFailure::kNoSpace, kDiskFull},
     {HostFailure::kFileTooBig, kDiskFull},
     {HostFailure::kShortWrite, kDiskFull},
@@ -79,19 +79,23 @@ constexpr std::array<FailureRow, 10> kWriteCodes = {{
     {HostFailure::kNotReady, kDiskNotReady},
     {HostFailure::kBadMedia, kDiskMediaError},
     {HostFailure::kWriteFault, kDeviceFault},
+    {HostFailure::kNoDevice, kDeviceUnavailable},  // a device gone, no standard output at all
 }};
 
-// A character device fails every read and write with 57.
+// A character device fails every read and write with 57, except a device that says it is full
+// (/dev/full, a tape at its end), whose write is 61 as on a disk.
 constexpr ErrorCode kCharacterDeviceCode = kDeviceIoError;
 
 }  // namespace
 
 ErrorCode InputOpenErrorCode(HostFailure failure) {
-  return CodeOf(kInputOpenCodes, failure, kFileNotFound);
+  // A failure without a row is not taken for a missing file, nor an output's for "Too many
+  // files": the file is there, or its name is, and cannot be opened.
+  return CodeOf(kInputOpenCodes, failure, kPathFileAccessError);
 }
 
 ErrorCode OutputOpenErrorCode(HostFailure failure) {
-  return CodeOf(kOutputOpenCodes, failure, kTooManyFiles);
+  return CodeOf(kOutputOpenCodes, failure, kPathFileAccessError);
 }
 
 ErrorCode ReadErrorCode(HostFailure failure, bool character_device) {
@@ -104,7 +108,9 @@ WriteError WriteErrorCode(HostFailure failure, bool character_device) {
   const bool closes_file = failure == HostFailure::kNoSpace ||
                            failure == HostFailure::kFileTooBig ||
                            failure == HostFailure::kShortWrite;
-  if (character_device) return {kCharacterDeviceCode, closes_file};
+  if (character_device) {
+    return {failure == HostFailure::kNoSpace ? kDiskFull : kCharacterDeviceCode, closes_file};
+  }
   return {CodeOf(kWriteCodes, failure, kPathFileAccessError), closes_file};
 }
 

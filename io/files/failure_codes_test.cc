@@ -15,7 +15,8 @@ struct MappingRow {
   WriteError write;
 };
 
-// Every kind against every operation; a character device reads and writes with 57.
+// Every kind against every operation; a character device reads and writes with 57, but a full
+// one (/dev/full) writes with 61.
 TEST(HostFailureCodesTest, EachKindMapsToItsCodePerOperation) {
   const std::vector<MappingRow> rows = {
       {HostFailure::kNotFound, 53, 76, 75, {75, false}},
@@ -24,21 +25,23 @@ TEST(HostFailureCodesTest, EachKindMapsToItsCodePerOperation) {
       {HostFailure::kIsDirectory, 75, 75, 75, {75, false}},
       {HostFailure::kTooManyFiles, 67, 67, 75, {75, false}},
       {HostFailure::kNameTooLong, 64, 64, 75, {75, false}},
-      {HostFailure::kNoDevice, 68, 68, 75, {75, false}},
+      {HostFailure::kNoDevice, 68, 68, 75, {68, false}},
       {HostFailure::kIo, 57, 57, 57, {57, false}},
-      {HostFailure::kReadOnly, 53, 70, 75, {70, false}},
-      {HostFailure::kBusy, 53, 70, 75, {75, false}},
-      {HostFailure::kNoSpace, 53, 67, 75, {61, true}},
-      {HostFailure::kFileTooBig, 53, 67, 75, {61, true}},
-      {HostFailure::kBrokenPipe, 53, 67, 75, {57, false}},
-      {HostFailure::kShortWrite, 53, 67, 75, {61, true}},
+      {HostFailure::kReadOnly, 75, 70, 75, {70, false}},
+      {HostFailure::kBusy, 75, 70, 75, {75, false}},
+      {HostFailure::kNoSpace, 75, 67, 75, {61, true}},
+      {HostFailure::kFileTooBig, 75, 75, 75, {61, true}},
+      {HostFailure::kBrokenPipe, 75, 75, 75, {57, false}},
+      {HostFailure::kShortWrite, 75, 75, 75, {61, true}},
       {HostFailure::kLocked, 70, 70, 70, {70, false}},
       {HostFailure::kBadName, 64, 64, 75, {75, false}},
       {HostFailure::kNoDrive, 68, 68, 75, {75, false}},
       {HostFailure::kNotReady, 71, 71, 71, {71, false}},
       {HostFailure::kBadMedia, 72, 72, 72, {72, false}},
-      {HostFailure::kWriteFault, 53, 67, 75, {25, false}},
-      {HostFailure::kOther, 53, 67, 75, {75, false}},
+      {HostFailure::kWriteFault, 75, 75, 75, {25, false}},
+      {HostFailure::kExists, 75, 75, 75, {75, false}},
+      // A failure without a row is an access error, never "File not found" or "Too many files".
+      {HostFailure::kOther, 75, 75, 75, {75, false}},
   };
   for (const MappingRow& row : rows) {
     const int kind = static_cast<int>(row.failure);
@@ -47,8 +50,9 @@ TEST(HostFailureCodesTest, EachKindMapsToItsCodePerOperation) {
     EXPECT_EQ(ReadErrorCode(row.failure, false), row.read) << kind;
     EXPECT_EQ(ReadErrorCode(row.failure, true), kDeviceIoError) << kind;
     EXPECT_EQ(WriteErrorCode(row.failure, false), row.write) << kind;
-    EXPECT_EQ(WriteErrorCode(row.failure, true),
-              (WriteError{kDeviceIoError, row.write.closes_file}))
+    const ErrorCode device_write =
+        row.failure == HostFailure::kNoSpace ? kDiskFull : kDeviceIoError;
+    EXPECT_EQ(WriteErrorCode(row.failure, true), (WriteError{device_write, row.write.closes_file}))
         << kind;
   }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "io/byte_string.h"
+#include "io/host/files_host.h"
 
 // The host's services for the console layer (io/console.cc): standard output as a screen or as
 // a stream of bytes, the keyboard or redirected input, and the requests from outside that end a
@@ -147,14 +148,16 @@ void SetScreenEnd(std::span<const ScreenOperation> operations);
 
 // Writes lines of text to a screen that is not addressable (ScreenReport): BEL, TAB, LF, VT,
 // FF and CR as those bytes, every other cp866 byte as its glyph (kCp866Glyphs), so that no
-// byte reaches the screen as a control of its own.
-void WriteScreenText(std::string_view cp866);
+// byte reaches the screen as a control of its own. Fails as WriteOutput does.
+Status WriteScreenText(std::string_view cp866);
 
 // Writes `bytes` to standard output as they are, retrying interrupted and short writes: the
 // redirected output, and the bytes of the console device. On a screen, as after
 // ScreenWrittenAround. A failing write ends the attempt: the rest of the bytes are lost, and
-// nothing is reported.
-void WriteOutput(std::string_view bytes);
+// the failure comes back (kShortWrite for a write that took nothing and gave no reason; the
+// failure of a standard output that is not there at all, closed or never given): the console's
+// own lines go on without it, the screen and console devices report it.
+Status WriteOutput(std::string_view bytes);
 
 // Bytes reached the screen other than through DrawScreen (a file that is the run's own
 // terminal): its cursor is no longer where the console put it. Where the host follows its

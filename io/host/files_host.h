@@ -79,6 +79,8 @@ struct OpenResult {
 
 // What `name` denotes, without opening it (so never blocking): handle is not set. Only a
 // question goes by it (whether the output is there); what is opened is described by its open.
+// A named pipe (Windows: a name under \\.\pipe\) is asked whether it is there without a
+// connection to it, which its server would take for a client's session.
 OpenResult Probe(const ByteString& name);
 
 // What the process's standard output (where the console writes) is, from its open handle

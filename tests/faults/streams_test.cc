@@ -77,6 +77,46 @@ TEST_F(Streams, StandardOutputAPipeThatNobodyReads) {
   ExpectConverted();
 }
 
+// The console's own lines failing while the output is a file are lost, and the run goes on:
+// the conversion is what the user asked for, and it is whole.
+TEST_F(Streams, StandardOutputAFullDevice) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const int status = Convert(kDevNull, full);
+  close(full);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectConverted();
+}
+
+// The screen or the console device as the output, with standard output on /dev/full, closed,
+// or a pipe that nothing reads: the converted text went nowhere, and the run says so with a
+// failure report (lost too) and status 1, never "Success!".
+TEST_F(Streams, TheScreenOrConsoleAsTheOutputWritingNowhereFails) {
+  struct Where {
+    const char* what;
+    int descriptor;
+  };
+  int unread[2];
+  ASSERT_EQ(pipe2(unread, O_CLOEXEC), 0);
+  close(unread[0]);
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  for (const Where where : {Where{"/dev/full", full}, Where{"closed", kClosed},
+                            Where{"a pipe nothing reads", unread[1]}}) {
+    for (const char* device : {"CONS:", "SCRN:", "scrn:x"}) {
+      Child child({e2e::FenwoldPath(), "in", device},
+                  {.cwd = dir_.path(), .stdin_fd = kDevNull, .stdout_fd = where.descriptor});
+      const int status = child.Wait();
+      ASSERT_TRUE(WIFEXITED(status)) << where.what << " " << device;
+      EXPECT_EQ(WEXITSTATUS(status), 1) << where.what << " " << device;
+    }
+  }
+  close(full);
+  close(unread[1]);
+  EXPECT_EQ(ReadFile(dir_ / "in"), input_);
+}
+
 // The reader of standard output goes away after the echo lines, while the program waits for
 // its input (a FIFO): the rest of the run writes into a broken pipe.
 TEST_F(Streams, StandardOutputAPipeThatClosesDuringTheRun) {

@@ -8,7 +8,9 @@
 // prefix set up for tests (.ci/windows-leg makes both); without them every test is skipped and
 // says why.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,6 +319,72 @@ TEST(WindowsRedirected, ANamedPipeAsTheInput) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "out"), ToWin1251(text));
   EXPECT_EQ(server.Wait(), 0);
+}
+
+// A named pipe whose server ends its session the usual way (its bytes written in pieces, a
+// wait until they are read, DisconnectNamedPipe, then its close): the read after the last
+// bytes answers that the pipe is no longer connected, which is its end, and every byte is
+// converted.
+TEST(WindowsRedirected, ANamedPipeWhoseServerDisconnectsEndsThere) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  const std::string text = SampleBytes(900000);
+  Put(dir.path(), "text", text);
+  const std::string pipe = "\\\\.\\pipe\\fenwold-ends-" + std::to_string(::getpid());
+  test_support::Child server({kWine, WINDOWS_PIPE_SERVER_PATH, pipe, "text", "ready", "disconnect"},
+                             {.cwd = dir.path(), .stdout_fd = test_support::kDevNull});
+  ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(dir / "ready"); }));
+  const RunResult run =
+      RunCommand(WindowsCommand(Program::kFenwold, {pipe, "out"}), {.cwd = dir.path()});
+  EXPECT_TRUE(run.out.ends_with(Lines({"OutFile: OUT", "", "Success!", ""}))) << run.out;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "out"), ToWin1251(text));
+  EXPECT_EQ(server.Wait(), 0);
+}
+
+// A named pipe of one instance as the output, answered Y: the question's test that it is there
+// connects to nothing, so the server's one session is the run's own open, and it gets every
+// byte.
+TEST(WindowsScreen, ANamedPipeAsTheOutputIsConnectedOnce) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  const std::string text = SampleBytes(70000);
+  Put(dir.path(), "in", text);
+  const std::string pipe = "\\\\.\\pipe\\fenwold-takes-" + std::to_string(::getpid());
+  test_support::Child server({kWine, WINDOWS_PIPE_SERVER_PATH, pipe, "got", "ready", "receive"},
+                             {.cwd = dir.path(), .stdout_fd = test_support::kDevNull});
+  ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(dir / "ready"); }));
+  Terminal pane(dir.path(), OnThePane(Program::kFenwold, "in " + ShellQuote(pipe)));
+  ASSERT_TRUE(WaitForKeyboard(pane, "Replace? [Y/N]")) << pane.Screen();
+  pane.Keys({"y"});
+  EXPECT_EQ(pane.WaitForExit(), 0) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("Success!"), std::string::npos) << pane.Screen();
+  EXPECT_EQ(server.Wait(), 0);
+  EXPECT_EQ(ReadFile(dir / "got"), ToWin1251(text));
+}
+
+// The console device (CONS:) and the screen device (SCRN:) as the output, with standard output
+// that takes nothing: wine's own /dev/full, and none at all (closed, which a Windows process
+// gets as a standard handle that writes nothing). The text went nowhere: status 1, never
+// "Success!" (the report is lost with it).
+TEST(WindowsRedirected, TheConsoleDevicesWritingNowhereFail) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Put(dir.path(), "in", SampleBytes(5000));
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  for (const int out : {full, test_support::kClosed}) {
+    for (const std::string device : {"CONS:", "SCRN:"}) {
+      test_support::Child run(WindowsCommand(Program::kFenwold, {"in", device}),
+                              {.cwd = dir.path(), .stdout_fd = out});
+      const int status = run.Wait();
+      const std::string what = device + (out == full ? " to /dev/full" : " with none");
+      ASSERT_TRUE(WIFEXITED(status)) << what;
+      EXPECT_EQ(WEXITSTATUS(status), 1) << what;
+    }
+  }
+  ::close(full);
+  EXPECT_EQ(FilesIn(dir.path()).size(), 1u);  // the input alone
 }
 
 // The console's names as the output where the run has no console (redirected, under wine): the

@@ -125,11 +125,11 @@ ExitText exit_texts[4];
 std::atomic<int> exit_text_active{kNoExitText};
 
 // write(2) of all bytes (WriteEveryByte), for the handlers too (async-signal-safe). A failing
-// write loses the rest of the bytes, unreported.
-void WriteAll(int fd, const char* bytes, std::size_t size) {
-  WriteEveryByte([](int descriptor, const std::uint8_t* from,
-                    std::size_t count) { return write(descriptor, from, count); },
-                 fd, reinterpret_cast<const std::uint8_t*>(bytes), size);
+// write loses the rest of the bytes; its failure comes back, for those who look at it.
+Status WriteAll(int fd, const char* bytes, std::size_t size) {
+  return WriteEveryByte([](int descriptor, const std::uint8_t* from,
+                           std::size_t count) { return write(descriptor, from, count); },
+                        fd, reinterpret_cast<const std::uint8_t*>(bytes), size);
 }
 
 void RestoreSavedModes() {
@@ -323,9 +323,14 @@ bool InputIsKeyboard() { return isatty(STDIN_FILENO) == 1; }
 
 bool OutputIsScreen() { return isatty(STDOUT_FILENO) == 1; }
 
-void WriteOutput(std::string_view bytes) {
-  WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+Status WriteOutput(std::string_view bytes) {
+  Status written = WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+  // A closed standard output: there is no device to write to.
+  if (!written.ok && written.failure == HostFailure::kOther && errno == EBADF) {
+    written.failure = HostFailure::kNoDevice;
+  }
   if (screen) ScreenWrittenAround();
+  return written;
 }
 
 void ScreenWrittenAround() {
@@ -557,7 +562,7 @@ void SetScreenEnd(std::span<const ScreenOperation> operations) {
   SetExitText(end);
 }
 
-void WriteScreenText(std::string_view cp866) {
+Status WriteScreenText(std::string_view cp866) {
   std::string out;
   for (const char byte : cp866) {
     switch (byte) {
@@ -573,7 +578,7 @@ void WriteScreenText(std::string_view cp866) {
         out += (*glyphs)[static_cast<unsigned char>(byte)];
     }
   }
-  WriteAll(STDOUT_FILENO, out.data(), out.size());
+  return WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
 std::optional<ByteString> PollKeyboard() {

@@ -11,7 +11,7 @@
 namespace io::host {
 
 // errno values by kind; every other value is kOther.
-inline constexpr std::array<std::pair<int, HostFailure>, 19> kFailureOfErrno = {{
+inline constexpr std::array<std::pair<int, HostFailure>, 20> kFailureOfErrno = {{
     {ENOENT, HostFailure::kNotFound},
     {ENOTDIR, HostFailure::kPathNotFound},
     {ELOOP, HostFailure::kPathNotFound},
@@ -24,6 +24,9 @@ inline constexpr std::array<std::pair<int, HostFailure>, 19> kFailureOfErrno = {
     {ENXIO, HostFailure::kNoDevice},
     {ENODEV, HostFailure::kNoDevice},
     {EIO, HostFailure::kIo},
+    // A file system whose server has gone (a FUSE mount whose program ended): there by its
+    // name, answering nothing, as a drive with no disk in it.
+    {ENOTCONN, HostFailure::kNotReady},
     {EROFS, HostFailure::kReadOnly},
     {ETXTBSY, HostFailure::kBusy},
     {ENOSPC, HostFailure::kNoSpace},

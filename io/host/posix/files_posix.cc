@@ -91,10 +91,15 @@ OpenResult Open(const ByteString& name, int flags) {
   if (descriptor <= STDERR_FILENO) {
     // A standard stream was closed when the run began. A file under its number would get what
     // the console writes there (a failure report into the output): files stay above them.
+    // F_DUPFD refuses a lowest number at or past the limit of descriptors (RLIMIT_NOFILE)
+    // with EINVAL: no descriptor is left above the standard streams, too many files.
     const int above = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     const int error_number = errno;
     ::close(descriptor);
-    if (above < 0) return {.failure = FailureOfErrno(error_number)};
+    if (above < 0) {
+      return {.failure = error_number == EINVAL ? HostFailure::kTooManyFiles
+                                                : FailureOfErrno(error_number)};
+    }
     descriptor = above;
   }
   struct stat status;

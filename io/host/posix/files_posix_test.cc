@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -410,10 +411,52 @@ TEST_F(PosixFilesTest, CloseAllClosesEveryFileWhenOneFailsAndReportsTheFailure) 
   EXPECT_EQ(after, 3);
 }
 
-TEST_F(PosixFilesTest, AFullCharacterDeviceFailsWith57AndIsClosed) {
+// A device that says it is full (ENOSPC) is a full disk, not a failing device.
+TEST_F(PosixFilesTest, AFullCharacterDeviceFailsWith61AndIsClosed) {
   const FileNumber out = Open(ByteString("/dev/full"), FileMode::kOutput);
-  EXPECT_EQ(CodeOf([&] { PrintToFile(out, ByteString("x")); }), kDeviceIoError);  // ENOSPC
+  EXPECT_EQ(CodeOf([&] { PrintToFile(out, ByteString("x")); }), kDiskFull);
   EXPECT_EQ(FreeFileNumber(), out);
+}
+
+// The screen and console devices write to standard output: what it does not take is a failed
+// write, by the cause its write gave. Standard output of this test is put in turn on /dev/full,
+// closed, and on a pipe that nothing reads, and given back after each.
+TEST_F(PosixFilesTest, TheScreenAndConsoleDevicesReportAFailingStandardOutput) {
+  int unread[2];
+  ASSERT_EQ(::pipe(unread), 0);
+  ::close(unread[0]);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  struct Case {
+    const char* what;
+    int descriptor;  // -1: closed
+    ErrorCode code;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/full", full, kDiskFull},
+      {"closed", -1, kDeviceUnavailable},
+      {"a pipe nothing reads", unread[1], kDeviceIoError},
+  };
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ASSERT_GE(saved, 0);
+  for (const Case& c : cases) {
+    for (const char* device : {"CONS:", "SCRN:"}) {
+      const FileNumber out = Open(ByteString(device), FileMode::kOutput);
+      if (c.descriptor < 0) {
+        ::close(STDOUT_FILENO);
+      } else {
+        ::dup2(c.descriptor, STDOUT_FILENO);
+      }
+      const ErrorCode code = CodeOf([&] { PrintToFile(out, ByteString("text")); });
+      ::dup2(saved, STDOUT_FILENO);
+      EXPECT_EQ(code, c.code) << c.what << " " << device;
+      CloseFile(out);
+    }
+  }
+  ::close(saved);
+  ::close(full);
+  ::close(unread[1]);
 }
 
 TEST_F(PosixFilesTest, FailuresOfReadAndSeekOnTheHost) {
@@ -906,6 +949,7 @@ TEST(FailureOfErrnoTest, EachErrnoHasItsKind) {
       {ENXIO, HostFailure::kNoDevice},
       {ENODEV, HostFailure::kNoDevice},
       {EIO, HostFailure::kIo},
+      {ENOTCONN, HostFailure::kNotReady},
       {EROFS, HostFailure::kReadOnly},
       {ETXTBSY, HostFailure::kBusy},
       {ENOSPC, HostFailure::kNoSpace},

@@ -21,6 +21,7 @@
 #include "io/host/console_host.h"
 #include "io/host/cp866_glyphs.h"
 #include "io/host/windows/console_key_record.h"
+#include "io/host/windows/error_kinds_windows.h"
 
 namespace io::host {
 namespace {
@@ -286,8 +287,10 @@ void SetScreenEnd(std::span<const ScreenOperation> operations) {
   screen_end.swap(end);
 }
 
-void WriteOutput(std::string_view bytes) {
+Status WriteOutput(std::string_view bytes) {
   const HANDLE out = Output();
+  // No standard output at all (a run started with none): WriteFile would fail on the handle.
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return {.failure = HostFailure::kNoDevice};
   if (screen) {
     // The console shows the bytes' cp866 glyphs whatever its code page; control bytes keep
     // their meaning (CR, LF, BEL, backspace, tab).
@@ -299,15 +302,22 @@ void WriteOutput(std::string_view bytes) {
     }
     Lock lock;
     DWORD done = 0;
-    ::WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
-    return;
+    if (!::WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &done, nullptr)) {
+      return {.failure = FailureOfWindowsError(::GetLastError())};
+    }
+    if (done < text.size()) return {.failure = HostFailure::kShortWrite};
+    return {.ok = true};
   }
   while (!bytes.empty()) {
     const auto asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
     DWORD written = 0;
-    if (!::WriteFile(out, bytes.data(), asked, &written, nullptr) || written == 0) return;
+    if (!::WriteFile(out, bytes.data(), asked, &written, nullptr)) {
+      return {.failure = FailureOfWindowsError(::GetLastError())};
+    }
+    if (written == 0) return {.failure = HostFailure::kShortWrite};
     bytes.remove_prefix(written);
   }
+  return {.ok = true};
 }
 
 // The console window is the run's alone: no suspend, and its size is not followed.
@@ -317,7 +327,7 @@ ScreenChange TakeScreenChange() { return {}; }
 void ScreenWrittenAround() {}
 
 // Every report of this host is addressable; the console shows cp866 glyphs as WriteOutput does.
-void WriteScreenText(std::string_view cp866) { WriteOutput(cp866); }
+Status WriteScreenText(std::string_view cp866) { return WriteOutput(cp866); }
 
 void Sleep(int ms) { ::Sleep(static_cast<DWORD>(ms)); }
 

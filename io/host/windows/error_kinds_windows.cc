@@ -12,7 +12,7 @@ struct ErrorRow {
 
 // The Windows error numbers (winerror.h) by kind, in the order of their numbers.
 // clang-format off
-constexpr std::array<ErrorRow, 32> kFailureOfError = {{
+constexpr std::array<ErrorRow, 35> kFailureOfError = {{
     {2, HostFailure::kNotFound},         // ERROR_FILE_NOT_FOUND
     {3, HostFailure::kPathNotFound},     // ERROR_PATH_NOT_FOUND
     {4, HostFailure::kTooManyFiles},     // ERROR_TOO_MANY_OPEN_FILES
@@ -42,9 +42,12 @@ constexpr std::array<ErrorRow, 32> kFailureOfError = {{
     {161, HostFailure::kBadName},        // ERROR_BAD_PATHNAME
     {183, HostFailure::kExists},         // ERROR_ALREADY_EXISTS
     {206, HostFailure::kNameTooLong},    // ERROR_FILENAME_EXCED_RANGE
+    {223, HostFailure::kFileTooBig},     // ERROR_FILE_TOO_LARGE: past what the volume holds
+    {231, HostFailure::kLocked},         // ERROR_PIPE_BUSY: every instance held by another
     {232, HostFailure::kBrokenPipe},     // ERROR_NO_DATA: the pipe is being closed
     {233, HostFailure::kBrokenPipe},     // ERROR_PIPE_NOT_CONNECTED
     {267, HostFailure::kPathNotFound},   // ERROR_DIRECTORY: a folder of the name is a file
+    {1921, HostFailure::kPathNotFound},  // ERROR_CANT_RESOLVE_FILENAME: links that loop
 }};
 // clang-format on
 

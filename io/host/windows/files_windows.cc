@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "io/host/files_host.h"
 #include "io/host/windows/error_kinds_windows.h"
@@ -115,9 +116,52 @@ OpenResult Open(const ByteString& name, DWORD access, DWORD sharing, DWORD dispo
 
 Status Failed() { return {.failure = LastFailure()}; }
 
+// The system's folder of named pipes on this machine, where every open is a client's
+// connection.
+constexpr std::wstring_view kPipeFolder = L"\\\\.\\pipe\\";
+
+// Whether `name` is in the folder of named pipes: \\.\pipe\ (also written \\?\pipe\, or
+// with forward slashes, the word in any case) and a pipe's name after it.
+bool IsPipeName(const std::wstring& name) {
+  if (name.size() <= kPipeFolder.size()) return false;
+  const auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (!slash(name[0]) || !slash(name[1]) || (name[2] != L'.' && name[2] != L'?') ||
+      !slash(name[3])) {
+    return false;
+  }
+  for (std::size_t i = 4; i < kPipeFolder.size(); ++i) {
+    const wchar_t c = name[i];
+    const wchar_t lower = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    if (kPipeFolder[i] == L'\\' ? !slash(c) : lower != kPipeFolder[i]) return false;
+  }
+  return true;
+}
+
+// What a named pipe's name denotes, without a connection to it: an open would be a session of
+// the server's (it would serve it, and an instance it has only once would be gone for the run's
+// own open). WaitNamedPipeW asks only whether the pipe is there: it answers at once when an
+// instance waits for a client, after the shortest wait (1 ms) that every instance is taken,
+// and with the reason when there is no such pipe.
+OpenResult ProbePipe(const std::wstring& name) {
+  // The wait takes the folder written in its own form only.
+  std::wstring pipe(kPipeFolder);
+  pipe.append(name, kPipeFolder.size());
+  if (!::WaitNamedPipeW(pipe.c_str(), 1) && ::GetLastError() != ERROR_SEM_TIMEOUT) {
+    return {.failure = LastFailure()};
+  }
+  OpenResult result{.ok = true};
+  result.info.type = FileType::kStream;
+  result.info.identity = {kNoVolume, 0};
+  return result;
+}
+
 }  // namespace
 
 OpenResult Probe(const ByteString& name) {
+  if (const std::optional<std::wstring> wide = WideFromUtf8(name.view());
+      wide && IsPipeName(*wide)) {
+    return ProbePipe(*wide);
+  }
   // Opened for no access at all, which no sharing mode of another program refuses, and with
   // backup semantics, which lets a folder open so that it can be told from a file.
   OpenResult result = Open(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -159,9 +203,14 @@ CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
   DWORD count = 0;
   if (!::ReadFile(HandleOf(handle), into, asked, &count, nullptr)) {
-    // A pipe whose writer has gone, or a file read past its end: the end of the input.
+    // A pipe whose writer has gone, or a file read past its end: the end of the input. A named
+    // pipe whose server ended the session (DisconnectNamedPipe after the bytes it sent, the
+    // usual end of a server) answers ERROR_PIPE_NOT_CONNECTED once they are read: its end too.
     const DWORD error = ::GetLastError();
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {.ok = true, .count = 0};
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ||
+        error == ERROR_PIPE_NOT_CONNECTED) {
+      return {.ok = true, .count = 0};
+    }
     return {.failure = FailureOfWindowsError(error)};
   }
   return {.ok = true, .count = count};
