@@ -80,7 +80,7 @@ Anywhere else these are control bytes: the console beeps for 0x07.]=])
     set(WIXL_ARCH x64)
     set(WIXL_WIN64 yes)
     set(WIXL_PROGRAM_FILES ProgramFiles64Folder)
-    set(WIXL_TEXTS_GUID 5a0c7e2d-91f4-4b36-a8d1-3e6f2b9c0d74)
+    set(WIXL_TEXTS_GUID e1fa0a1a-d2e6-4bd2-8360-33871c839db1)
     set(WIXL_PROGRAMS_GUID c41e8b93-2d6a-4f07-b5c9-7a1d0e3f6b28)
   else()
     set(mingw_w64_dev mingw-w64-i686-dev)
@@ -89,7 +89,7 @@ Anywhere else these are control bytes: the console beeps for 0x07.]=])
     set(WIXL_ARCH x86)
     set(WIXL_WIN64 no)
     set(WIXL_PROGRAM_FILES ProgramFilesFolder)
-    set(WIXL_TEXTS_GUID 2b1c5e0a-7f43-4d2e-9a6b-1f0e3c8d7a21)
+    set(WIXL_TEXTS_GUID f5bb8374-fdc2-4526-b7c7-b4c7582c2f73)
     set(WIXL_PROGRAMS_GUID 6e3a9d14-0b7c-4f58-8e2a-5c9b1d0f3e62)
   endif()
   # The .exe files are linked -static with mingw-w64's runtime and winpthreads, whose licences
@@ -112,8 +112,11 @@ Anywhere else these are control bytes: the console beeps for 0x07.]=])
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
   configure_file(${packaging_dir}/README.txt.in ${packaging_build_dir}/README.txt @ONLY
                  NEWLINE_STYLE CRLF)
-  install(FILES ${packaging_build_dir}/README.txt ${notices} ${manual_texts}
-                ${PROJECT_SOURCE_DIR}/samples/report.866
+  # The project's licence, as LICENSE.txt with CR LF line ends.
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packaging_build_dir}/LICENSE.txt COPYONLY
+                 NEWLINE_STYLE CRLF)
+  install(FILES ${packaging_build_dir}/README.txt ${packaging_build_dir}/LICENSE.txt ${notices}
+                ${manual_texts} ${PROJECT_SOURCE_DIR}/samples/report.866
           DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
@@ -165,9 +168,10 @@ else()
           DESTINATION ${doc_dir})
   install(FILES samples/report.866 DESTINATION ${doc_dir}/examples)
 
-  # lintian's overrides, in the .deb only (packaging/cpack_generator_options.cmake).
+  # lintian's overrides, in the .deb only: a component that `cmake --install` leaves out unless
+  # it is named, and that the .deb names (packaging/cpack_generator_options.cmake).
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-          RENAME ${CPACK_PACKAGE_NAME} COMPONENT debian)
+          RENAME ${CPACK_PACKAGE_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
   set(CPACK_PROJECT_CONFIG_FILE ${packaging_dir}/cpack_generator_options.cmake)
 
   set(CPACK_GENERATOR DEB)
@@ -181,8 +185,8 @@ else()
   set(CPACK_RPM_PACKAGE_SUMMARY "Recode Cyrillic text files between cp866 and windows-1251")
   set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}")
-  # As packaging/copyright says: the project states no license.
-  set(CPACK_RPM_PACKAGE_LICENSE none)
+  # The MIT licence (LICENSE), by its SPDX name; the copyright file holds its text.
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
   set(CPACK_RPM_USER_FILELIST "%license /usr/${doc_dir}/copyright")
   # The folders of manual pages belong to the system.
   set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
