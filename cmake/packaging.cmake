@@ -113,7 +113,7 @@ Anywhere else these are control bytes: the console beeps for 0x07.]=])
   configure_file(${packaging_dir}/README.txt.in ${packaging_build_dir}/README.txt @ONLY
                  NEWLINE_STYLE CRLF)
   # The project's licence, as LICENSE.txt with CR LF line ends.
-  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packaging_build_dir}/LICENSE.txt COPYONLY
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packaging_build_dir}/LICENSE.txt @ONLY
                  NEWLINE_STYLE CRLF)
   install(FILES ${packaging_build_dir}/README.txt ${packaging_build_dir}/LICENSE.txt ${notices}
                 ${manual_texts} ${PROJECT_SOURCE_DIR}/samples/report.866
