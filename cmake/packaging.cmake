@@ -39,7 +39,11 @@ fenwold reads INFILE as text in the DOS code page cp866 and writes it to
 OUTFILE in the Windows code page windows-1251, one byte at a time, through
 its own fixed table. Characters that windows-1251 lacks become look-alikes:
 box drawing becomes -, + and a broken bar and the like, and the shaded and
-solid blocks become the same marks, so the result is readable text.]=])
+solid blocks become the same marks, so the result is readable text. Three
+control bytes become the marks a DOS screen shows for them: 0x0F, 0x14 and
+0x15 become the currency sign, the pilcrow and the section sign (0xA4, 0xB6
+and 0xA7 in windows-1251); marrish turns the last two back into 0x14 and
+0x15. Every other control byte stays as it is.]=])
       set(OTHER marrish)
       set(EXAMPLE_IN report.866)
       set(EXAMPLE_OUT report.1251)

@@ -28,7 +28,7 @@ check="check-deb"
 
 [ "$(id -u)" -eq 0 ] || fail "installing a package needs root: run the check as root"
 require_tools dpkg=dpkg dpkg-deb=dpkg dpkg-query=dpkg lintian=lintian man=man-db cmp=diffutils \
-  hardening-check=devscripts groff=groff-base iconv=libc-bin
+  hardening-check=devscripts objdump=binutils groff=groff-base iconv=libc-bin
 
 package=$(dpkg-deb --field "$deb" Package)
 doc_dir=/usr/share/doc/$package

@@ -27,7 +27,7 @@ check="check-rpm"
 . "$source_dir/packaging/check_common.sh"
 
 require_tools rpm=rpm rpmlint=rpmlint rpm2cpio=rpm2cpio cpio=cpio hardening-check=devscripts \
-  groff=groff-base iconv=libc-bin cmp=diffutils
+  objdump=binutils groff=groff-base iconv=libc-bin cmp=diffutils
 
 package=$(rpm -qp --queryformat '%{NAME}' "$rpm_file")
 license=$(rpm -qp --queryformat '%{LICENSE}' "$rpm_file")
@@ -68,6 +68,15 @@ mkdir "$scratch/root" "$scratch/run"
 (cd "$scratch/root" && rpm2cpio "$rpm_file" | cpio -idm --quiet)
 root=$scratch/root
 check_no_windows_text "$root$doc_dir"
+# The links by build ID that rpmbuild adds: one to each program, and nothing else there.
+build_ids=$(cd "$root" && find usr/lib/.build-id -mindepth 2 | LC_ALL=C sort)
+[ "$(wc -l <<<"$build_ids")" -eq 2 ] || fail "usr/lib/.build-id holds other than two links: $build_ids"
+targets=$(while IFS= read -r link; do
+  [ -L "$root/$link" ] || fail "$link is not a link"
+  realpath -m --relative-to="$root" "$root/$link"
+done <<<"$build_ids" | LC_ALL=C sort)
+[ "$targets" = $'usr/bin/fenwold\nusr/bin/marrish' ] ||
+  fail "the build-ID links lead to other files than the programs: $targets"
 
 convert_sample "$scratch/run" "$root$doc_dir/examples/report.866" "$root/usr/bin/fenwold" \
   "$root/usr/bin/marrish"
