@@ -20,11 +20,10 @@ namespace {
 
 constexpr FileNumber kHighestFileNumber = 255;
 
-// The buffer of a file, a pipe, a FIFO or a character device that gives what it has at its
-// open (host::FileInfo::reads_what_it_has); any other character device, a terminal, is read
-// one byte at a time. An output's buffer is also how far its bytes run ahead of the disk: a run
-// that ends on a signal, a full disk or a file-size limit finds the bytes printed before the last
-// bufferful on disk.
+// The buffer of a file, a pipe, a FIFO or a device at its open. A terminal is read one byte at a
+// time. An output's buffer is also how far its bytes run ahead of the disk: a run that ends on
+// a signal, a full disk or a file-size limit finds the bytes printed before the last bufferful
+// on disk.
 constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
 // The buffer of a file on disk grows once kGrowAfter bytes have gone through it (read in, or
