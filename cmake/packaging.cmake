@@ -39,7 +39,11 @@ fenwold reads INFILE as text in the DOS code page cp866 and writes it to
 OUTFILE in the Windows code page windows-1251, one byte at a time, through
 its own fixed table. Characters that windows-1251 lacks become look-alikes:
 box drawing becomes -, + and a broken bar and the like, and the shaded and
-solid blocks become the same marks, so the result is readable text.]=])
+solid blocks become the same marks, so the result is readable text. Three
+control bytes become the marks a DOS screen shows for them: 0x0F, 0x14 and
+0x15 become the currency sign, the pilcrow and the section sign (0xA4, 0xB6
+and 0xA7 in windows-1251); marrish turns the last two back into 0x14 and
+0x15. Every other control byte stays as it is.]=])
       set(OTHER marrish)
       set(EXAMPLE_IN report.866)
       set(EXAMPLE_OUT report.1251)
@@ -80,7 +84,7 @@ Anywhere else these are control bytes: the console beeps for 0x07.]=])
     set(WIXL_ARCH x64)
     set(WIXL_WIN64 yes)
     set(WIXL_PROGRAM_FILES ProgramFiles64Folder)
-    set(WIXL_TEXTS_GUID 5a0c7e2d-91f4-4b36-a8d1-3e6f2b9c0d74)
+    set(WIXL_TEXTS_GUID e1fa0a1a-d2e6-4bd2-8360-33871c839db1)
     set(WIXL_PROGRAMS_GUID c41e8b93-2d6a-4f07-b5c9-7a1d0e3f6b28)
   else()
     set(mingw_w64_dev mingw-w64-i686-dev)
@@ -89,7 +93,7 @@ Anywhere else these are control bytes: the console beeps for 0x07.]=])
     set(WIXL_ARCH x86)
     set(WIXL_WIN64 no)
     set(WIXL_PROGRAM_FILES ProgramFilesFolder)
-    set(WIXL_TEXTS_GUID 2b1c5e0a-7f43-4d2e-9a6b-1f0e3c8d7a21)
+    set(WIXL_TEXTS_GUID f5bb8374-fdc2-4526-b7c7-b4c7582c2f73)
     set(WIXL_PROGRAMS_GUID 6e3a9d14-0b7c-4f58-8e2a-5c9b1d0f3e62)
   endif()
   # The .exe files are linked -static with mingw-w64's runtime and winpthreads, whose licences
@@ -112,8 +116,11 @@ Anywhere else these are control bytes: the console beeps for 0x07.]=])
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
   configure_file(${packaging_dir}/README.txt.in ${packaging_build_dir}/README.txt @ONLY
                  NEWLINE_STYLE CRLF)
-  install(FILES ${packaging_build_dir}/README.txt ${notices} ${manual_texts}
-                ${PROJECT_SOURCE_DIR}/samples/report.866
+  # The project's licence, as LICENSE.txt with CR LF line ends.
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packaging_build_dir}/LICENSE.txt @ONLY
+                 NEWLINE_STYLE CRLF)
+  install(FILES ${packaging_build_dir}/README.txt ${packaging_build_dir}/LICENSE.txt ${notices}
+                ${manual_texts} ${PROJECT_SOURCE_DIR}/samples/report.866
           DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
@@ -165,9 +172,10 @@ else()
           DESTINATION ${doc_dir})
   install(FILES samples/report.866 DESTINATION ${doc_dir}/examples)
 
-  # lintian's overrides, in the .deb only (packaging/cpack_generator_options.cmake).
+  # lintian's overrides, in the .deb only: a component that `cmake --install` leaves out unless
+  # it is named, and that the .deb names (packaging/cpack_generator_options.cmake).
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-          RENAME ${CPACK_PACKAGE_NAME} COMPONENT debian)
+          RENAME ${CPACK_PACKAGE_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
   set(CPACK_PROJECT_CONFIG_FILE ${packaging_dir}/cpack_generator_options.cmake)
 
   set(CPACK_GENERATOR DEB)
@@ -181,8 +189,8 @@ else()
   set(CPACK_RPM_PACKAGE_SUMMARY "Recode Cyrillic text files between cp866 and windows-1251")
   set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}")
-  # As packaging/copyright says: the project states no license.
-  set(CPACK_RPM_PACKAGE_LICENSE none)
+  # The MIT licence (LICENSE), by its SPDX name; the copyright file holds its text.
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
   set(CPACK_RPM_USER_FILELIST "%license /usr/${doc_dir}/copyright")
   # The folders of manual pages belong to the system.
   set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)

@@ -36,4 +36,9 @@ void WriteBanner(std::string_view title_word) {
   io::WriteLine({});
 }
 
+void WriteVersion(std::string_view program_name) {
+  const io::ProcedureMark here;
+  io::WriteLine(io::ByteString(std::string(program_name) + " " PROGRAM_VERSION));
+}
+
 }  // namespace common

@@ -10,6 +10,10 @@ namespace common {
 // in both programs) and an empty line, as console lines.
 void WriteBanner(std::string_view title_word);
 
+// The answer to --version: one console line, the program's name and the project's version
+// ("fenwold 1.00").
+void WriteVersion(std::string_view program_name);
+
 }  // namespace common
 
 #endif  // COMMON_BANNER_H_

@@ -1,6 +1,7 @@
 #ifndef COMMON_COMMAND_LINE_H_
 #define COMMON_COMMAND_LINE_H_
 
+#include <cstdint>
 #include <optional>
 
 #include "io/byte_string.h"
@@ -22,6 +23,22 @@ struct FileNames {
 // or three names or more. The names keep their bytes exactly as typed; the a to z that the
 // echo lines show upper-cased are left to the echo.
 std::optional<FileNames> SplitCommandTail(const io::ByteString& tail);
+
+// The two requests a command tail can make besides a conversion, each as its one word.
+enum class Request : std::uint8_t {
+  // Anything else: two names convert, the rest gives the usage text.
+  kNone,
+  // "--help": the usage text, as a request that is met.
+  kHelp,
+  // "--version": the program's name and version.
+  kVersion,
+};
+
+// What the tail asks for when it is exactly one of the words "--help" and "--version", in
+// lower case, with nothing but blanks around it (the tail read up to its first CR or NUL, as
+// SplitCommandTail reads it). Any other word, such as "-h" or "--HELP", is one name, which
+// gives the usage text.
+Request RequestOf(const io::ByteString& tail);
 
 }  // namespace common
 

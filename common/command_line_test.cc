@@ -51,5 +51,38 @@ TEST(SplitCommandTail, TakesTheTailApartAsTyped) {
   }
 }
 
+struct RequestCase {
+  std::string_view tail;
+  Request request;
+};
+
+const RequestCase kRequestCases[] = {
+    {"--help", Request::kHelp},
+    {"--version", Request::kVersion},
+    {"  --help  ", Request::kHelp},
+    {"--version\r more", Request::kVersion},
+    {"--help\0x"sv, Request::kHelp},
+    {"", Request::kNone},
+    {"-h", Request::kNone},
+    {"-V", Request::kNone},
+    {"-?", Request::kNone},
+    {"--HELP", Request::kNone},
+    {"--Version", Request::kNone},
+    {"--help=1", Request::kNone},
+    {"--hel", Request::kNone},
+    {"\"--help\"", Request::kNone},
+    {"--help\t", Request::kNone},
+    {"--help a.txt", Request::kNone},
+    {"a.txt --version", Request::kNone},
+    {"--help --version", Request::kNone},
+};
+
+TEST(RequestOf, OnlyTheWholeTailAsOneOfTheTwoWords) {
+  for (const RequestCase& c : kRequestCases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(RequestOf(io::ByteString(c.tail)), c.request);
+  }
+}
+
 }  // namespace
 }  // namespace common

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "common/banner.h"
@@ -114,12 +115,18 @@ bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber 
 }  // namespace
 
 int RunConverter(const Program& program) {
+  const Request request = RequestOf(io::CommandTail());
+  if (request == Request::kVersion) {
+    WriteVersion(program.name);
+    return io::kStatusConverted;
+  }
   WriteBanner(program.title_word);
   const io::ProcedureMark here;
   const std::optional<FileNames> names = SplitCommandTail(io::CommandTail());
   if (!names) {
+    io::WriteLine(io::ByteString("Usage: " + io::UsageName(program.name) + " InFile OutFile"));
     for (const std::string_view line : program.usage_lines) io::WriteLine(Text(line));
-    return io::kStatusNotConverted;
+    return request == Request::kHelp ? io::kStatusConverted : io::kStatusNotConverted;
   }
   return ConvertFile(names->input, names->output, program.recode);
 }

@@ -16,9 +16,13 @@ using Recoder = void (*)(std::span<std::uint8_t> chunk);
 
 // What makes a program fenwold or marrish.
 struct Program {
+  // The program's plain name ("fenwold"), which --version shows and the usage text's first
+  // line shows in the host's form (io::UsageName).
+  std::string_view name;
   // The banner's title word (WriteBanner).
   std::string_view title_word;
-  // The usage text, one console line each.
+  // The usage text after its first line ("Usage: <name> InFile OutFile"), one console line
+  // each.
   std::span<const std::string_view> usage_lines;
   Recoder recode;
 };
@@ -26,6 +30,9 @@ struct Program {
 // Writes the program's banner, then takes the command tail apart into an input and an output
 // name and converts the one into the other (ConvertFile), or writes the program's usage text.
 // Returns the run's exit status: ConvertFile's, or kStatusNotConverted after the usage text.
+// A tail that is only "--help" gets the banner and the usage text, and only "--version" the
+// one line of WriteVersion, without the banner; both return kStatusConverted, as a request
+// that was met.
 int RunConverter(const Program& program);
 
 // Echoes the names, asks before replacing an existing output, copies the input to the output

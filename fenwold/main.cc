@@ -8,8 +8,8 @@
 
 namespace {
 
+// The usage text after its first line, which the driver writes with the program's name.
 constexpr std::string_view kUsage[] = {
-    "Usage: FENWOLD.EXE InFile OutFile",
     "",
     "  InFile  - file in cp866 encoding.",
     "  OutFile - file in windows-1251 encoding to be written.",
@@ -17,8 +17,10 @@ constexpr std::string_view kUsage[] = {
 };
 
 int Run() {
-  return common::RunConverter(
-      {.title_word = "Lintaro", .usage_lines = kUsage, .recode = common::RecodeToWin1251});
+  return common::RunConverter({.name = "fenwold",
+                               .title_word = "Lintaro",
+                               .usage_lines = kUsage,
+                               .recode = common::RecodeToWin1251});
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 constexpr FileNumber kHighestFileNumber = 255;
 
-// The buffer of a file, a pipe or a FIFO at its open. A character device is read one byte at a
+// The buffer of a file, a pipe, a FIFO or a device at its open. A terminal is read one byte at a
 // time. An output's buffer is also how far its bytes run ahead of the disk: a run that ends on
 // a signal, a full disk or a file-size limit finds the bytes printed before the last bufferful
 // on disk.
@@ -468,7 +468,7 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
 
   // The record and its buffer are made before the host opens the file, so that no memory (7)
   // leaves no new, empty output behind. The type is known only once the file is open: a
-  // character device gets the same buffer and uses one byte of it.
+  // character device read one byte at a time gets the same buffer and uses one byte of it.
   auto record = std::make_unique<OpenRecord>();
   const std::size_t buffer_size =
       record_length > 0 ? static_cast<std::size_t>(record_length) : kDefaultBufferSize;
@@ -498,7 +498,9 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   record->type = opened.info.type;
   record->identity = opened.info.identity;
   record->console = opened.info.console;
-  if (record->IsCharacterDevice()) record->buffer_size = 1;
+  if (record->IsCharacterDevice() && !(input && opened.info.reads_what_it_has)) {
+    record->buffer_size = 1;
+  }
   record->buffer_limit = !record->HasLength() || record_length > 0 ? record->buffer_size
                          : input                                   ? kInputBufferLimit
                                                                    : host::LongWriteSize();

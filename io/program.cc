@@ -91,6 +91,8 @@ void RunProgram(int argc, char** argv, int (*body)()) {
 
 const ByteString& CommandTail() { return command_tail; }
 
+std::string UsageName(std::string_view program_name) { return host::UsageName(program_name); }
+
 void EndRun(const RunEnd& end) {
   if (end.kind == RunEnd::Kind::kMemoryExhausted) {
     // The report itself needs a little memory, which the reserve gives back. Without the

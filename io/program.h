@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string>
+#include <string_view>
 
 #include "io/byte_string.h"
 #include "io/errors.h"
@@ -33,6 +35,10 @@ enum ExitStatus : int {
 // The command tail: what the user typed after the program's name (on POSIX the arguments joined
 // with single blanks, 0x20). Empty when there is nothing.
 const ByteString& CommandTail();
+
+// The program's name as its usage text shows it on this host, from its plain name ("fenwold"):
+// "fenwold" on POSIX, "FENWOLD.EXE" on Windows.
+std::string UsageName(std::string_view program_name);
 
 // How a run ends.
 struct RunEnd {

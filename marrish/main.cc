@@ -8,8 +8,8 @@
 
 namespace {
 
+// The usage text after its first line, which the driver writes with the program's name.
 constexpr std::string_view kUsage[] = {
-    "Usage: MARRISH.EXE InFile OutFile",
     "",
     "  InFile  - file in windows-1251 encoding.",
     "  OutFile - file in cp866 encoding to be written.",
@@ -17,8 +17,10 @@ constexpr std::string_view kUsage[] = {
 };
 
 int Run() {
-  return common::RunConverter(
-      {.title_word = "Sedrano", .usage_lines = kUsage, .recode = common::RecodeToCp866});
+  return common::RunConverter({.name = "marrish",
+                               .title_word = "Sedrano",
+                               .usage_lines = kUsage,
+                               .recode = common::RecodeToCp866});
 }
 
 }  // namespace

@@ -10,9 +10,8 @@
 # fenwold's output must be samples/report.1251, the reference made without the programs;
 # marrish's, converting that back, must be what the marrish built in BUILD_DIR writes.
 #
-# Needs root, dpkg, lintian, man, hardening-check (devscripts), groff and iconv. When one is
-# missing it says "skipped: ..." and ends with status 0, unless CI is set in the environment: a
-# check that CI asks for must not vanish.
+# Needs root, dpkg, lintian, man, hardening-check (devscripts), groff and iconv. Run without
+# root, or with one of them missing, it fails and says what to install.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -27,10 +26,9 @@ check="check-deb"
 # shellcheck source=packaging/check_common.sh
 . "$source_dir/packaging/check_common.sh"
 
-[ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in dpkg dpkg-deb dpkg-query lintian man cmp hardening-check groff iconv; do
-  command -v "$tool" >/dev/null || skip "no $tool on PATH"
-done
+[ "$(id -u)" -eq 0 ] || fail "installing a package needs root: run the check as root"
+require_tools dpkg=dpkg dpkg-deb=dpkg dpkg-query=dpkg lintian=lintian man=man-db cmp=diffutils \
+  hardening-check=devscripts objdump=binutils groff=groff-base iconv=libc-bin
 
 package=$(dpkg-deb --field "$deb" Package)
 doc_dir=/usr/share/doc/$package
@@ -76,6 +74,10 @@ for file in README.md promises.md copyright changelog.gz; do
   [ -f "$doc_dir/$file" ] || fail "$doc_dir/$file is not installed"
 done
 check_no_windows_text "$doc_dir"
+# The licence, by Debian's name and with its text.
+grep -qx 'License: Expat' "$doc_dir/copyright" || fail "$doc_dir/copyright does not name the Expat licence"
+grep -qF 'Permission is hereby granted, free of charge' "$doc_dir/copyright" ||
+  fail "$doc_dir/copyright lacks the licence's text"
 
 convert_sample "$scratch" "$doc_dir/examples/report.866" fenwold marrish
 bash "$source_dir/packaging/check-hardening.sh" /usr/bin/fenwold /usr/bin/marrish ||

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that each given program is built hardened as Debian's packages are
 # (cmake/hardening.cmake): position-independent, with the stack protector, RELRO and immediate
-# binding, as hardening-check (devscripts) reads them from the program.
+# binding, as hardening-check (devscripts) reads them from the program, and on x86-64 compiled
+# for control-flow protection (objdump, binutils).
 #
 #   packaging/check-hardening.sh PROGRAM...
 #
@@ -17,3 +18,15 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 hardening-check --nofortify --nocfprotection "$@"
+# The code is compiled for control-flow protection all the same (the README says why it is not
+# in effect): on x86-64 the functions' entries carry endbr64.
+for program in "$@"; do
+  if objdump -f "$program" | grep -q 'architecture: i386:x86-64'; then
+    count=$(objdump -d "$program" | grep -c 'endbr64' || true)
+    if [ "$count" -eq 0 ]; then
+      echo "$program has no endbr64: it is not compiled with -fcf-protection" >&2
+      exit 1
+    fi
+    echo "$program: $count endbr64 (compiled with -fcf-protection)"
+  fi
+done

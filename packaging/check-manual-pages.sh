@@ -35,4 +35,29 @@ if ! grep -q "box drawing becomes .*$mark" <<<"$(tr -s ' \n' ' ' <<<"$rendered")
   echo "$1: the page does not show box drawing becoming $mark, the mark fenwold writes" >&2
   exit 1
 fi
-echo "check-manual-pages: the pages render without warnings and show $mark for box drawing"
+# The control bytes 0x0F, 0x14 and 0x15, converted: the marks the page names for them.
+printf '\017\024\025' >"$scratch/controls.866"
+(cd "$scratch" && "$fenwold" controls.866 controls.1251 </dev/null >/dev/null 2>&1) || {
+  echo "$fenwold did not convert the control bytes" >&2
+  exit 1
+}
+marks=$(iconv -f cp1251 -t utf-8 "$scratch/controls.1251")
+expected="0x0F, 0x14 and 0x15 become ${marks:0:1}, ${marks:1:1} and ${marks:2:1}"
+if ! grep -qF "$expected" <<<"$(tr -s ' \n' ' ' <<<"$rendered")"; then
+  echo "$1: the page does not say '$expected', as fenwold converts them" >&2
+  exit 1
+fi
+# Each page names the two options, which the programs answer with status 0.
+for page in "$@"; do
+  for option in --help --version; do
+    zcat "$page" | groff -man -Tutf8 -P-c -P-b -P-u 2>/dev/null | grep -q -- "$option" ||
+      { echo "$page does not name $option" >&2; exit 1; }
+  done
+done
+for option in --help --version; do
+  "$fenwold" "$option" </dev/null >/dev/null 2>&1 || {
+    echo "$fenwold $option ended with status $?" >&2
+    exit 1
+  }
+done
+echo "check-manual-pages: the pages render without warnings, show $mark for box drawing and $marks for 0x0F, 0x14 and 0x15, and name --help and --version"

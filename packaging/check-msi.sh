@@ -14,8 +14,8 @@
 # marrish's, converting that back, what marrish of POSIX_BUILD_DIR writes.
 #
 # Needs wine (Debian: wine64 for -win64, wine32:i386 for -win32), wixl and msibuild (Debian:
-# wixl, msitools), objdump and cmake. When one is missing it says "skipped: ..." and ends with
-# status 0, unless CI is set in the environment.
+# wixl, msitools), objdump and cmake. With one of them missing it fails and says what to
+# install.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -28,9 +28,7 @@ source_dir=$(realpath "$(dirname "$0")/..")
 check=check-msi
 . "$source_dir/packaging/wine-checks.sh"
 
-for tool in cmake cmp objdump wixl msibuild; do
-  command -v "$tool" >/dev/null || skip "no $tool on PATH"
-done
+require_tools cmake=cmake cmp=diffutils objdump=binutils wixl=wixl msibuild=msitools
 msis=("$windows_build"/*.msi)
 [ ${#msis[@]} -eq 1 ] && [ -f "${msis[0]}" ] || fail "not one installer in $windows_build"
 msi=${msis[0]}
@@ -105,7 +103,7 @@ path_before="$(system_path);$folder\\bin-old"
 set_system_path "$path_before"
 
 msiexec /i "$msi"
-expected_files=$'NOTICES.txt\nREADME.txt\nbin/fenwold.exe\nbin/marrish.exe\nfenwold.txt\nmarrish.txt\nreport.866'
+expected_files=$'LICENSE.txt\nNOTICES.txt\nREADME.txt\nbin/fenwold.exe\nbin/marrish.exe\nfenwold.txt\nmarrish.txt\nreport.866'
 [ -d "$unix_folder" ] || fail "nothing installed in $folder"
 files=$(cd "$unix_folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$files" = "$expected_files" ] || fail "$folder holds"$'\n'"$files"$'\n'"instead of"$'\n'"$expected_files"

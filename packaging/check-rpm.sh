@@ -10,9 +10,8 @@
 # fenwold's output must be samples/report.1251, the reference made without the programs;
 # marrish's, converting that back, must be what the marrish built in BUILD_DIR writes.
 #
-# Needs rpm, rpmlint, rpm2cpio, cpio, hardening-check (devscripts), groff and iconv. When one is
-# missing it says "skipped: ..." and ends with status 0, unless CI is set in the environment: a
-# check that CI asks for must not vanish.
+# Needs rpm, rpmlint, rpm2cpio, cpio, hardening-check (devscripts), groff and iconv. With one of
+# them missing it fails and says what to install.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -27,11 +26,12 @@ check="check-rpm"
 # shellcheck source=packaging/check_common.sh
 . "$source_dir/packaging/check_common.sh"
 
-for tool in rpm rpmlint rpm2cpio cpio hardening-check groff iconv cmp; do
-  command -v "$tool" >/dev/null || skip "no $tool on PATH"
-done
+require_tools rpm=rpm rpmlint=rpmlint rpm2cpio=rpm2cpio cpio=cpio hardening-check=devscripts \
+  objdump=binutils groff=groff-base iconv=libc-bin cmp=diffutils
 
 package=$(rpm -qp --queryformat '%{NAME}' "$rpm_file")
+license=$(rpm -qp --queryformat '%{LICENSE}' "$rpm_file")
+[ "$license" = MIT ] || fail "the package's licence is '$license', not MIT"
 doc_dir=/usr/share/doc/$package
 
 rpmlint_status=0
@@ -68,6 +68,15 @@ mkdir "$scratch/root" "$scratch/run"
 (cd "$scratch/root" && rpm2cpio "$rpm_file" | cpio -idm --quiet)
 root=$scratch/root
 check_no_windows_text "$root$doc_dir"
+# The links by build ID that rpmbuild adds: one to each program, and nothing else there.
+build_ids=$(cd "$root" && find usr/lib/.build-id -mindepth 2 | LC_ALL=C sort)
+[ "$(wc -l <<<"$build_ids")" -eq 2 ] || fail "usr/lib/.build-id holds other than two links: $build_ids"
+targets=$(while IFS= read -r link; do
+  [ -L "$root/$link" ] || fail "$link is not a link"
+  realpath -m --relative-to="$root" "$root/$link"
+done <<<"$build_ids" | LC_ALL=C sort)
+[ "$targets" = $'usr/bin/fenwold\nusr/bin/marrish' ] ||
+  fail "the build-ID links lead to other files than the programs: $targets"
 
 convert_sample "$scratch/run" "$root$doc_dir/examples/report.866" "$root/usr/bin/fenwold" \
   "$root/usr/bin/marrish"

@@ -12,9 +12,8 @@
 # same sources for this host) writes.
 #
 # Needs wine (Debian: wine64 for -win64, wine32:i386 for -win32), objdump and cmake, which
-# unpacks the zip. When one is missing it says "skipped: ..." and ends with status 0, unless CI
-# is set in the environment: a check that CI asks for must not vanish. The wine prefix is made
-# for this run and removed after it.
+# unpacks the zip. With one of them missing it fails and says what to install. The wine prefix is
+# made for this run and removed after it.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -27,9 +26,7 @@ source_dir=$(realpath "$(dirname "$0")/..")
 check=check-zip
 . "$source_dir/packaging/wine-checks.sh"
 
-for tool in cmake cmp objdump; do
-  command -v "$tool" >/dev/null || skip "no $tool on PATH"
-done
+require_tools cmake=cmake cmp=diffutils objdump=binutils
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-zip.XXXXXX")
 use_wine_for "$zip" "$scratch"
@@ -43,12 +40,12 @@ trap cleanup EXIT
 (cd "$scratch" && cmake -E tar xf "$zip")
 folder=$scratch/$(basename "$zip" .zip)
 [ -d "$folder" ] || fail "the zip does not unpack into $(basename "$folder")"
-expected_files=$'NOTICES.txt\nREADME.txt\nbin/fenwold.exe\nbin/marrish.exe\nfenwold.txt\nmarrish.txt\nreport.866'
+expected_files=$'LICENSE.txt\nNOTICES.txt\nREADME.txt\nbin/fenwold.exe\nbin/marrish.exe\nfenwold.txt\nmarrish.txt\nreport.866'
 files=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$files" = "$expected_files" ] || fail "the zip holds"$'\n'"$files"$'\n'"instead of"$'\n'"$expected_files"
 [ "$(cd "$scratch" && ls -A)" = "$(basename "$folder")" ] || fail "the zip holds more than its folder"
 
-for text in README.txt NOTICES.txt fenwold.txt marrish.txt; do
+for text in README.txt LICENSE.txt NOTICES.txt fenwold.txt marrish.txt; do
   [ -s "$folder/$text" ] || fail "$text is empty"
   # Every line, the last one too, ends with CR LF.
   ! LC_ALL=C grep -q $'[^\r]$\|^$' "$folder/$text" || fail "$text has a line not ended by CR LF"
@@ -57,6 +54,9 @@ for text in README.txt NOTICES.txt fenwold.txt marrish.txt; do
 done
 grep -q 'cmd.exe' "$folder/README.txt" || fail "README.txt does not say how to run in cmd.exe"
 grep -q 'ZPL-2.1' "$folder/NOTICES.txt" || fail "NOTICES.txt lacks mingw-w64's licences"
+# The project's licence, LICENSE with CR LF line ends.
+cmp <(sed 's/$/\r/' "$source_dir/LICENSE") "$folder/LICENSE.txt" ||
+  fail "LICENSE.txt is not the project's LICENSE"
 # The help is written for Windows: it speaks of cmd.exe and of the system's devices, and of
 # nothing that only a POSIX system has.
 for text in fenwold.txt marrish.txt; do

@@ -2,15 +2,24 @@
 # What the package checks share, sourced by check-deb.sh and check-rpm.sh after they set
 # `check` to their name, `source_dir` and `build_dir`.
 
-# Ends the check with status 0 and says why, unless CI is set in the environment: a check that
-# CI asks for must not vanish.
-skip() {
-  if [ -n "${CI:-}" ]; then
-    echo "$check: FAILED: $1 (CI is set, so the check cannot be skipped)" >&2
-    exit 1
+# Ends the check with status 1 when something it needs is missing, naming the Debian packages
+# that give it: a check that could not run has checked nothing, so it never passes.
+missing() {
+  echo "$check: FAILED: $1 is missing: install the Debian package(s) $2 (apt-get install $2)" >&2
+  exit 1
+}
+# require_tools TOOL=PACKAGE...: missing() for the tools that are not on PATH, all named at once.
+require_tools() {
+  local pair tools=() packages=()
+  for pair in "$@"; do
+    if ! command -v "${pair%%=*}" >/dev/null; then
+      tools+=("${pair%%=*}")
+      [[ " ${packages[*]} " == *" ${pair#*=} "* ]] || packages+=("${pair#*=}")
+    fi
+  done
+  if ((${#tools[@]})); then
+    missing "${tools[*]}" "${packages[*]}"
   fi
-  echo "$check: skipped: $1"
-  exit 0
 }
 fail() {
   echo "$check: FAILED: $*" >&2

@@ -1,6 +1,6 @@
 # shellcheck shell=bash disable=SC2154  # check and source_dir come from the script
 # What the Windows packages' checks (check-zip.sh, check-msi.sh) share, sourced by them after
-# they set `check` to their own name and `source_dir`: how a check is skipped or fails (from
+# they set `check` to their own name and `source_dir`: how a check fails (from
 # check_common.sh), the wine of a package's architecture in a prefix of its own, and the
 # libraries the programs import.
 # shellcheck source=packaging/check_common.sh
@@ -8,7 +8,7 @@
 
 # use_wine_for PACKAGE SCRATCH: sets `wine` to the loader of the package's architecture (its
 # name ends in -win32 or -win64) and WINEPREFIX to a prefix under SCRATCH as that architecture's
-# Windows has it (a 32-bit Windows for -win32), and skips when that wine is missing.
+# Windows has it (a 32-bit Windows for -win32), and fails when that wine is missing.
 use_wine_for() {
   wineserver=/usr/lib/wine/wineserver
   case $1 in
@@ -24,7 +24,7 @@ use_wine_for() {
     *) fail "$1 is named neither -win32 nor -win64" ;;
   esac
   for program in "$wine" "$wineserver"; do
-    [ -x "$program" ] || skip "no $program (Debian: $wine_package)"
+    [ -x "$program" ] || missing "$program" "$wine_package"
   done
   export WINEPREFIX=$2/wine WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=
   # No debugger on a crash, so that its exit status is always a failure; no .NET or web engine.

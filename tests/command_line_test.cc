@@ -15,11 +15,12 @@ namespace {
 struct Program {
   std::string (*path)();
   std::string_view title_word;
-  std::string (*usage)();
+  std::string (*usage)(std::string_view shown_name);
+  std::string_view name;
 };
 
-const Program kFenwold = {&FenwoldPath, "Lintaro", &FenwoldUsage};
-const Program kMarrish = {&MarrishPath, "Sedrano", &MarrishUsage};
+const Program kFenwold = {&FenwoldPath, "Lintaro", &FenwoldUsage, "fenwold"};
+const Program kMarrish = {&MarrishPath, "Sedrano", &MarrishUsage, "marrish"};
 
 // The files of a folder, by name.
 std::vector<std::string> Listing(const std::filesystem::path& folder) {
@@ -35,7 +36,7 @@ TEST(Usage, EmptyCommandLineWritesBannerAndUsageOnly) {
   for (const Program& program : {kFenwold, kMarrish}) {
     SCOPED_TRACE(program.title_word);
     const RunResult run = RunCommand({program.path()});
-    EXPECT_EQ(run.out, Banner(program.title_word) + program.usage());
+    EXPECT_EQ(run.out, Banner(program.title_word) + program.usage(program.name));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 2);
   }
@@ -46,6 +47,37 @@ TEST(Usage, TheBannerLinesHaveTheirExactBytes) {
   const std::string authorship = kAuthorshipCp866;
   ASSERT_EQ(authorship.size(), 76u);
   EXPECT_TRUE(run.out.starts_with("Korvida - Lintaro 1.00\r\n" + authorship + "\r\n\r\nUsage: "));
+}
+
+// --help and --version as the only argument are requests that are met (status 0): the usage
+// text after the banner, and one line of the name and the version without it. Every other word
+// alone, the short forms and other cases included, is one name: the usage text, status 2. No
+// file is made either way.
+TEST(Usage, HelpAndVersionAloneAreAnsweredWithStatusZero) {
+  struct Case {
+    std::vector<std::string> args;
+    bool version;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, false, 0}, {{"--version"}, true, 0},   {{"  --help "}, false, 0},
+      {{"-h"}, false, 2},     {{"-V"}, false, 2},         {{"-?"}, false, 2},
+      {{"--HELP"}, false, 2}, {{"--versions"}, false, 2}, {{"--help", "--version", "x"}, false, 2},
+  };
+  for (const Program& program : {kFenwold, kMarrish}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.args));
+      TempDir dir;
+      std::vector<std::string> argv = {program.path()};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      const RunResult run = RunCommand(argv, {.cwd = dir.path()});
+      EXPECT_EQ(run.out, c.version ? std::string(program.name) + " 1.00\r\n"
+                                   : Banner(program.title_word) + program.usage(program.name));
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{});
+    }
+  }
 }
 
 // Command lines that are not exactly two names: the usage text, and no file is made or changed.
@@ -70,7 +102,7 @@ TEST(Usage, AnythingButTwoNamesGivesTheUsageText) {
       argv.insert(argv.end(), tail.begin(), tail.end());
       const RunResult run = RunCommand(argv, {.cwd = dir.path()});
       SCOPED_TRACE(testing::PrintToString(tail));
-      EXPECT_EQ(run.out, Banner(program.title_word) + program.usage());
+      EXPECT_EQ(run.out, Banner(program.title_word) + program.usage(program.name));
       EXPECT_EQ(run.status, 2);
       EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"in.txt"});
       EXPECT_EQ(ReadFile(dir / "in.txt"), "text");

@@ -293,7 +293,7 @@ TEST(Screen, TheUsageTextOnTheTerminal) {
   EXPECT_EQ(terminal.WaitForExit(), 2);
   EXPECT_EQ(Rows(terminal.Screen()),
             (std::vector<std::string>{"Korvida - Sedrano 1.00", kAuthorshipUtf8, "",
-                                      "Usage: MARRISH.EXE InFile OutFile", "",
+                                      "Usage: marrish InFile OutFile", "",
                                       "  InFile  - file in windows-1251 encoding.",
                                       "  OutFile - file in cp866 encoding to be written."}));
 }

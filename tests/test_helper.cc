@@ -96,13 +96,14 @@ std::string FailedRun(std::string_view input, std::string_view output, std::stri
                                     "OutFile: " + std::string(output), "", step, report, ""});
 }
 
-std::string FenwoldUsage() {
-  return Lines({"Usage: FENWOLD.EXE InFile OutFile", "", "  InFile  - file in cp866 encoding.",
+std::string FenwoldUsage(std::string_view shown_name) {
+  return Lines({"Usage: " + std::string(shown_name) + " InFile OutFile", "",
+                "  InFile  - file in cp866 encoding.",
                 "  OutFile - file in windows-1251 encoding to be written.", ""});
 }
 
-std::string MarrishUsage() {
-  return Lines({"Usage: MARRISH.EXE InFile OutFile", "",
+std::string MarrishUsage(std::string_view shown_name) {
+  return Lines({"Usage: " + std::string(shown_name) + " InFile OutFile", "",
                 "  InFile  - file in windows-1251 encoding.",
                 "  OutFile - file in cp866 encoding to be written.", ""});
 }

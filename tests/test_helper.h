@@ -51,9 +51,10 @@ std::string Banner(std::string_view title_word);
 std::string FailedRun(std::string_view input, std::string_view output, std::string_view step,
                       std::string_view report);
 
-// The usage text of fenwold and of marrish, redirected.
-std::string FenwoldUsage();
-std::string MarrishUsage();
+// The usage text of fenwold and of marrish, redirected, with the program's name as the usage
+// shows it: "fenwold" and "marrish" on POSIX, "FENWOLD.EXE" and "MARRISH.EXE" on Windows.
+std::string FenwoldUsage(std::string_view shown_name = "fenwold");
+std::string MarrishUsage(std::string_view shown_name = "marrish");
 
 // Types `key` (y or n) at the replace prompt on `terminal`'s screen, again and again until the
 // screen shows the answer after the prompt; false after the hang limit.

@@ -67,6 +67,13 @@ struct FileInfo {
   // itself, the user's keyboard and screen (on POSIX the controlling terminal, or the terminal
   // of standard input or output), not another character device.
   bool console = false;
+  // Set by the opens only, for a character device: a read of it gives what the device has at
+  // once, however many bytes it asks for, so that it may ask for a bufferful (on POSIX every
+  // character device but a terminal, such as /dev/zero or /dev/urandom). Otherwise it is read
+  // one byte at a time: a terminal, which the run then takes no byte more from than the copy
+  // has asked for (the rest stays for whoever reads the terminal next), and on Windows every
+  // device, whose read may wait until every byte it asks for has come.
+  bool reads_what_it_has = false;
 };
 
 // A directory is a failure (kIsDirectory) of every call that takes a name.

@@ -1,6 +1,9 @@
 #ifndef IO_HOST_PROCESS_HOST_H_
 #define IO_HOST_PROCESS_HOST_H_
 
+#include <string>
+#include <string_view>
+
 #include "io/byte_string.h"
 
 // The host's services for the run as a whole (io/program.cc).
@@ -13,6 +16,11 @@ namespace io::host {
 // POSIX the arguments joined with single blanks, 0x20; a host that keeps a command line of its
 // own ignores them). Empty when there is nothing.
 ByteString StartRun(int argc, char** argv);
+
+// The program's name as the usage text shows it, from its plain name ("fenwold"): on POSIX that
+// name, as a user types it; on Windows the name of its file in capitals ("FENWOLD.EXE"), as
+// MS-DOS showed it.
+std::string UsageName(std::string_view program_name);
 
 }  // namespace io::host
 

@@ -148,13 +148,38 @@ TEST(WindowsRedirected, UsageTextsAndBanners) {
   SKIP_WITHOUT_WINDOWS_RUN();
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"only-one"}, {"one", "two", "three"}}) {
-    const RunResult fenwold = ExpectSameAsPosix({"fenwold usage", Program::kFenwold, args});
-    EXPECT_EQ(fenwold.out, Banner("Lintaro") + FenwoldUsage());
+    SCOPED_TRACE(testing::PrintToString(args));
+    TempDir dir;
+    const RunResult fenwold =
+        RunCommand(WindowsCommand(Program::kFenwold, args), {.cwd = dir.path()});
+    EXPECT_EQ(fenwold.out, Banner("Lintaro") + FenwoldUsage("FENWOLD.EXE"));
     EXPECT_EQ(fenwold.status, 2);
-    const RunResult marrish = ExpectSameAsPosix({"marrish usage", Program::kMarrish, args});
-    EXPECT_EQ(marrish.out, Banner("Sedrano") + MarrishUsage());
+    const RunResult marrish =
+        RunCommand(WindowsCommand(Program::kMarrish, args), {.cwd = dir.path()});
+    EXPECT_EQ(marrish.out, Banner("Sedrano") + MarrishUsage("MARRISH.EXE"));
     EXPECT_EQ(marrish.status, 2);
+    EXPECT_TRUE(FilesIn(dir.path()).empty());
   }
+}
+
+// As on POSIX, --help and --version alone are requests that are met (status 0); the version
+// line names the program as on POSIX, and a short form is one name: the usage text, status 2.
+TEST(WindowsRedirected, HelpAndVersionAlone) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  const RunResult help =
+      RunCommand(WindowsCommand(Program::kFenwold, {"--help"}), {.cwd = dir.path()});
+  EXPECT_EQ(help.out, Banner("Lintaro") + FenwoldUsage("FENWOLD.EXE"));
+  EXPECT_EQ(help.status, 0);
+  const RunResult version =
+      RunCommand(WindowsCommand(Program::kMarrish, {"--version"}), {.cwd = dir.path()});
+  EXPECT_EQ(version.out, "marrish 1.00\r\n");
+  EXPECT_EQ(version.status, 0);
+  const RunResult short_form =
+      RunCommand(WindowsCommand(Program::kFenwold, {"-V"}), {.cwd = dir.path()});
+  EXPECT_EQ(short_form.out, Banner("Lintaro") + FenwoldUsage("FENWOLD.EXE"));
+  EXPECT_EQ(short_form.status, 2);
+  EXPECT_TRUE(FilesIn(dir.path()).empty());
 }
 
 TEST(WindowsRedirected, ConversionsBothWaysAreByteExact) {
@@ -224,7 +249,7 @@ TEST(WindowsRedirected, QuotesReachTheDriverAsTyped) {
   TempDir dir;
   const RunResult quoted =
       RunCommand(WindowsCommand(Program::kFenwold, {"a b", "out"}), {.cwd = dir.path()});
-  EXPECT_EQ(quoted.out, Banner("Lintaro") + FenwoldUsage());
+  EXPECT_EQ(quoted.out, Banner("Lintaro") + FenwoldUsage("FENWOLD.EXE"));
   EXPECT_EQ(quoted.status, 2);
   Put(dir.path(), "in", "x");
   const RunResult plain =

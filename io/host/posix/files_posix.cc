@@ -115,6 +115,7 @@ OpenResult Open(const ByteString& name, int flags) {
   }
   result.handle = static_cast<FileHandle>(descriptor);
   result.info.console = IsConsoleTerminal(descriptor, status);
+  result.info.reads_what_it_has = S_ISCHR(status.st_mode) && ::isatty(descriptor) != 1;
   return result;
 }
 

@@ -33,6 +33,7 @@
 #include "io/host/files_host.h"
 #include "io/host/posix/errno_failure.h"
 #include "io/host/process_host.h"
+#include "test_support/files.h"
 #include "test_support/process.h"
 
 namespace io {
@@ -261,6 +262,66 @@ TEST_F(PosixFilesTest, ATerminalInputPassesEndOfTextBytesAndEndsWhenItIsHungUp) 
   EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), kInputPastEndOfFile);
 }
 
+// A terminal is read one byte at a time: the run takes from it only the bytes asked for, and
+// what it has not asked for stays for the next reader of the terminal.
+TEST_F(PosixFilesTest, ATerminalIsReadOneByteAtATime) {
+  Terminal terminal;
+  if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal can be made here";
+  const FileNumber in = Open(terminal.name(), FileMode::kInput);
+  terminal.Type("abcdef");
+  ByteString into;
+  ReadBytes(2, in, into);
+  EXPECT_EQ(into, ByteString("ab"));
+  const std::string name(terminal.name().view());
+  const int other = ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  std::string rest(16, '\0');
+  const ssize_t count = ::read(other, rest.data(), rest.size());
+  ::close(other);
+  ASSERT_GE(count, 0);
+  rest.resize(static_cast<std::size_t>(count));
+  EXPECT_EQ(rest, "cdef");
+}
+
+// How many read calls this process has made so far (/proc/self/io), or -1 where it cannot tell.
+long long ReadCallsSoFar() {
+  const std::string io_counts = test_support::ReadFile("/proc/self/io");
+  const std::size_t at = io_counts.find("syscr: ");
+  if (at == std::string::npos) return -1;
+  return std::stoll(io_counts.substr(at + 7));
+}
+
+// A character device that is no terminal is read a bufferful at a time, not byte by byte (one
+// read per byte took a second for 28,086 bytes of /dev/zero), and gives the same bytes: its
+// 0x1A bytes are bytes like any other, and it has no length and no end.
+TEST_F(PosixFilesTest, ACharacterDeviceThatIsNoTerminalIsReadInBufferfuls) {
+  if (ReadCallsSoFar() < 0) GTEST_SKIP() << "/proc/self/io does not count the read calls here";
+  constexpr std::int32_t kChunk = 1024;
+  constexpr int kChunks = 256;  // 256 KiB: four bufferfuls of 64 KiB
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    SCOPED_TRACE(device);
+    const FileNumber in = Open(ByteString(device), FileMode::kInput);
+    EXPECT_EQ(FileLength(in), kUnknownLength);
+    const long long before = ReadCallsSoFar();
+    ByteString all;
+    for (int i = 0; i < kChunks; ++i) {
+      ASSERT_FALSE(AtEndOfFile(in));
+      ByteString chunk;
+      ReadBytes(kChunk, in, chunk);
+      ASSERT_EQ(chunk.size(), static_cast<std::size_t>(kChunk));
+      all.Append(chunk.bytes());
+    }
+    const long long calls = ReadCallsSoFar() - before;
+    // The bufferfuls, and the reads of /proc/self/io itself.
+    EXPECT_LT(calls, 32) << calls << " reads for " << kChunk * kChunks << " bytes";
+    EXPECT_EQ(FilePosition(in), std::int64_t{kChunk} * kChunks + 1);
+    if (std::string_view(device) == "/dev/zero") {
+      EXPECT_EQ(all, ByteString(std::string(static_cast<std::size_t>(kChunk) * kChunks, '\0')));
+    }
+    CloseFile(in);
+  }
+}
+
 // The run's own terminal as the input file is refused with 54, under every name: its
 // controlling terminal by its own name and as /dev/tty, and the terminal of standard input
 // (as /dev/stdin). Writing to it stays allowed; another terminal can be read (above).
@@ -293,14 +354,15 @@ TEST_F(PosixFilesTest, TheRunsOwnTerminalIsRefusedAsInput) {
 }
 
 TEST_F(PosixFilesTest, AFailedReadOfACharacterDeviceIs57) {
-  // The kernel's log refuses a read smaller than its next record (EINVAL), and a character
-  // device reads one byte at a time.
+  // The kernel's log refuses a read smaller than its next record (EINVAL). It gives what it has
+  // (one record) to a read of a bufferful; opened with a record length of 1 it is read one
+  // byte at a time.
   const int probe = ::open("/dev/kmsg", O_RDONLY | O_NONBLOCK);
   char byte;
   const bool refuses = probe >= 0 && ::read(probe, &byte, 1) < 0 && errno == EINVAL;
   if (probe >= 0) ::close(probe);
   if (!refuses) GTEST_SKIP() << "the kernel's log cannot be read here or has no records";
-  const FileNumber in = Open(ByteString("/dev/kmsg"), FileMode::kInput);
+  const FileNumber in = Open(ByteString("/dev/kmsg"), FileMode::kInput, 1);
   ByteString into{'k'};
   EXPECT_EQ(CodeOf([&] { ReadBytes(1, in, into); }), kDeviceIoError);
   EXPECT_EQ(into, ByteString{'k'});

@@ -15,4 +15,6 @@ ByteString StartRun(int argc, char** argv) {
   return command_tail;
 }
 
+std::string UsageName(std::string_view program_name) { return std::string(program_name); }
+
 }  // namespace io::host

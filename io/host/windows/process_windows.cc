@@ -29,4 +29,12 @@ ByteString StartRun(int, char**) {
   return ByteString(Utf8FromWide(TailAfterProgramName(::GetCommandLineW())));
 }
 
+std::string UsageName(std::string_view program_name) {
+  std::string name(program_name);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name + ".EXE";
+}
+
 }  // namespace io::host
