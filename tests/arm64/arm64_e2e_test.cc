@@ -59,7 +59,12 @@ std::vector<std::string> X86Command(Program program, const std::vector<std::stri
 }
 
 std::vector<std::string> Arm64Command(Program program, const std::vector<std::string>& args) {
-  std::vector<std::string> command = {kQemu, "-L", ARM64_LIBRARIES,
+  // The libraries of the cross compiler, all of them (cmake/aarch64-linux-gnu.cmake says why).
+  std::vector<std::string> command = {kQemu,
+                                      "-L",
+                                      ARM64_LIBRARIES,
+                                      "-E",
+                                      "LD_LIBRARY_PATH=/lib",
                                       program == Program::kFenwold ? kArm64Fenwold : kArm64Marrish};
   command.insert(command.end(), args.begin(), args.end());
   return command;
@@ -149,9 +154,10 @@ TEST(Arm64Redirected, ConversionsBothWaysAreByteExact) {
                                  std::size_t{70000}, std::size_t{3 << 20}}) {
     const std::string bytes = SampleBytes(size);
     for (const Program program : {Program::kFenwold, Program::kMarrish}) {
-      const RunResult run = ExpectSameAsX86(
-          {"every byte value, " + std::to_string(size) + " bytes", program, {"in", "out"},
-           [&](const fs::path& d) { Put(d, "in", bytes); }});
+      const RunResult run = ExpectSameAsX86({"every byte value, " + std::to_string(size) + " bytes",
+                                             program,
+                                             {"in", "out"},
+                                             [&](const fs::path& d) { Put(d, "in", bytes); }});
       EXPECT_EQ(run.status, 0);
     }
     TempDir d;
@@ -176,8 +182,10 @@ TEST(Arm64Redirected, EchoLinesShowNamesInCp866) {
   ExpectSameAsX86({"Cyrillic names", Program::kMarrish, {input, output}, [&](const fs::path& d) {
                      Put(d, input, "x");
                    }});
-  ExpectSameAsX86({"an undecodable byte", Program::kFenwold, {"a\xFF", "b"},
-                   [&](const fs::path& d) { Put(d, "a\xFF", "x"); }});
+  ExpectSameAsX86(
+      {"an undecodable byte", Program::kFenwold, {"a\xFF", "b"}, [&](const fs::path& d) {
+         Put(d, "a\xFF", "x");
+       }});
 }
 
 TEST(Arm64Redirected, FailureLinesAndExitStatuses) {
@@ -215,8 +223,8 @@ TEST(Arm64Redirected, ThePromptWithRedirectedInput) {
   };
   for (const std::optional<std::string>& keys :
        std::vector<std::optional<std::string>>{std::nullopt, "", "y", "n", "xY", "N\r\n"}) {
-    ExpectSameAsX86({"keys " + (keys ? *keys : "none"), Program::kFenwold, {"in", "out"}, files,
-                     keys});
+    ExpectSameAsX86(
+        {"keys " + (keys ? *keys : "none"), Program::kFenwold, {"in", "out"}, files, keys});
   }
 }
 
@@ -224,7 +232,8 @@ TEST(Arm64Redirected, ThePromptWithRedirectedInput) {
 TEST(Arm64Redirected, APipeAsTheInput) {
   SKIP_WITHOUT_ARM64_RUN();
   const std::string bytes = SampleBytes(100000);
-  ExpectSameAsX86({"/dev/stdin", Program::kFenwold, {"/dev/stdin", "out"}, [](const fs::path&) {}, bytes});
+  ExpectSameAsX86(
+      {"/dev/stdin", Program::kFenwold, {"/dev/stdin", "out"}, [](const fs::path&) {}, bytes});
 }
 
 // The command that runs `command` on the pane, with sh's exec.
