@@ -179,6 +179,12 @@ else()
   set(CPACK_PROJECT_CONFIG_FILE ${packaging_dir}/cpack_generator_options.cmake)
 
   set(CPACK_GENERATOR DEB)
+  # A cross build's packages are for the target: CPack would name the build machine's
+  # architecture (dpkg --print-architecture, uname -m).
+  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE aarch64)
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION text)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -208,6 +208,9 @@ TEST(LookupBytesTest, TheKernelTakenIsTheBestOneTheProcessorRuns) {
       {"SSSE3 only",
        {.highest_leaf = 0xB, .leaf1_ecx = kSse3 | kSsse3 | kSse41},
        {"plain", "ssse3"}},
+      // SSE3 is bit 0 and SSSE3 bit 9: the shuffle the SSSE3 kernel uses is an illegal
+      // instruction on such a processor.
+      {"SSE3 without SSSE3", {.highest_leaf = 0xB, .leaf1_ecx = kSse3}, {"plain"}},
       {"AVX2 without AVX-512",
        {.highest_leaf = 0xD, .leaf1_ecx = kAvxProcessor, .leaf7_ebx = kAvx2, .xcr0 = kYmmSaved},
        {"plain", "ssse3", "avx2"}},

@@ -6,7 +6,10 @@
 # libclang-rt-14-dev); without it each replay test says that it was skipped and why.
 file(GLOB korvida_provider_dirs LIST_DIRECTORIES true
      /usr/lib/llvm-*/lib/clang/*/include /usr/lib/clang/*/include)
-find_path(FUZZED_DATA_PROVIDER_DIR fuzzer/FuzzedDataProvider.h HINTS ${korvida_provider_dirs})
+# The header is the same for every target, so a cross build takes it from the build machine's
+# folders too.
+find_path(FUZZED_DATA_PROVIDER_DIR fuzzer/FuzzedDataProvider.h HINTS ${korvida_provider_dirs}
+          NO_CMAKE_FIND_ROOT_PATH)
 
 # The header's folder alone, without the compiler headers beside it, which are clang's own.
 if(FUZZED_DATA_PROVIDER_DIR)

@@ -28,14 +28,29 @@ check="check-deb"
 
 [ "$(id -u)" -eq 0 ] || fail "installing a package needs root: run the check as root"
 require_tools dpkg=dpkg dpkg-deb=dpkg dpkg-query=dpkg lintian=lintian man=man-db cmp=diffutils \
-  hardening-check=devscripts objdump=binutils groff=groff-base iconv=libc-bin
+  hardening-check=devscripts objdump=binutils groff=groff-base iconv=libc-bin file=file tar=tar
 
 package=$(dpkg-deb --field "$deb" Package)
+architecture=$(dpkg-deb --field "$deb" Architecture)
 doc_dir=/usr/share/doc/$package
+set_runner "$architecture"
 
-# Without dpkg-shlibdeps CPack still makes the package, but with no dependencies at all.
+# Without dpkg-shlibdeps CPack still makes the package, but with no dependencies at all. A
+# cross build's must name the target's own packages (libc6, as the target's system calls it),
+# never the cross compiler's (libc6-arm64-cross) or one qualified by an architecture.
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ "$depends" == *libc6* ]] || fail "the package's dependencies ('$depends') do not name libc6"
+[[ "$depends" != *-cross* && "$depends" != *:* ]] ||
+  fail "the package's dependencies ('$depends') name the build machine's cross packages"
+# The programs are of the package's architecture.
+for program in fenwold marrish; do
+  machine=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/bin/$program" | file -b -)
+  case "$architecture" in
+    amd64) [[ "$machine" == *x86-64* ]] ;;
+    arm64) [[ "$machine" == *"ARM aarch64"* ]] ;;
+    *) true ;;
+  esac || fail "/usr/bin/$program is '$machine', not a program of $architecture"
+done
 
 # A package already installed, or programs put in /usr/bin by hand, would be replaced and then
 # removed by this check: leave them alone and say so.
@@ -61,7 +76,7 @@ dpkg -i "$deb"
 installed_by_us=yes
 dpkg -L "$package" >"$scratch/files"
 
-# The programs, from PATH as a user types them.
+# The programs, from PATH as a user types them (through the emulator, on another architecture).
 hash -r
 for program in fenwold marrish; do
   found=$(command -v "$program") || fail "$program is not on PATH after the install"
@@ -79,7 +94,12 @@ grep -qx 'License: Expat' "$doc_dir/copyright" || fail "$doc_dir/copyright does 
 grep -qF 'Permission is hereby granted, free of charge' "$doc_dir/copyright" ||
   fail "$doc_dir/copyright lacks the licence's text"
 
-convert_sample "$scratch" "$doc_dir/examples/report.866" fenwold marrish
+if ((${#runner[@]})); then
+  # The emulator takes a program's path, not a name to look up.
+  convert_sample "$scratch" "$doc_dir/examples/report.866" /usr/bin/fenwold /usr/bin/marrish
+else
+  convert_sample "$scratch" "$doc_dir/examples/report.866" fenwold marrish
+fi
 bash "$source_dir/packaging/check-hardening.sh" /usr/bin/fenwold /usr/bin/marrish ||
   fail "the installed programs are not built hardened"
 

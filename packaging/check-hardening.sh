@@ -10,7 +10,8 @@
 # call, and the programs have none left to check (packaging/lintian-overrides says why).
 # Control-flow protection: it reads the mark that the linker sets only when every object linked
 # in has it, and Debian 12's C start files (crt1.o, crti.o, crtn.o) have not, so no program
-# linked here has the mark whatever its own code was built with.
+# linked here has the mark whatever its own code was built with. Of an ARM64 program it reads
+# stack clash protection as "unknown": it looks for the probes as x86 instructions only.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then

@@ -25,7 +25,9 @@ done
 
 # cp866's vertical line of box drawing (0xB3), converted.
 printf '\263' >"$scratch/box.866"
-(cd "$scratch" && "$fenwold" box.866 box.1251 </dev/null >/dev/null 2>&1) || {
+# PROGRAM_RUNNER: the words that start a program of another architecture (check_common.sh).
+read -ra runner <<<"${PROGRAM_RUNNER:-}"
+(cd "$scratch" && ${runner[@]+"${runner[@]}"} "$fenwold" box.866 box.1251 </dev/null >/dev/null 2>&1) || {
   echo "$fenwold did not convert a box drawing mark" >&2
   exit 1
 }

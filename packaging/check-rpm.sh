@@ -32,7 +32,9 @@ require_tools rpm=rpm rpmlint=rpmlint rpm2cpio=rpm2cpio cpio=cpio hardening-chec
 package=$(rpm -qp --queryformat '%{NAME}' "$rpm_file")
 license=$(rpm -qp --queryformat '%{LICENSE}' "$rpm_file")
 [ "$license" = MIT ] || fail "the package's licence is '$license', not MIT"
+architecture=$(rpm -qp --queryformat '%{ARCH}' "$rpm_file")
 doc_dir=/usr/share/doc/$package
+set_runner "$architecture"
 
 rpmlint_status=0
 rpmlint -c "$source_dir/packaging/rpmlint.toml" "$rpm_file" || rpmlint_status=$?
@@ -60,6 +62,11 @@ done
 [ "$(rpm -qLp "$rpm_file")" = "$doc_dir/copyright" ] || fail "the copyright is not the licence"
 requires=$(rpm -qRp "$rpm_file")
 grep -q '^libc\.so\.6()' <<<"$requires" || fail "the package does not need libc.so.6: $requires"
+# A 64-bit ARM program needs the ARM64 dynamic loader, which rpm names for itself.
+if [ "$architecture" = aarch64 ]; then
+  grep -q '^ld-linux-aarch64\.so\.1()(64bit)' <<<"$requires" ||
+    fail "the aarch64 package does not need ld-linux-aarch64.so.1: $requires"
+fi
 echo "check-rpm: the package holds the expected files and needs the C library"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-rpm.XXXXXX")

@@ -26,11 +26,35 @@ fail() {
   exit 1
 }
 
-# Runs PROGRAM IN OUT in DIR the way a user does and checks the run's end.
+# Sets `runner` to what starts a packaged program of ARCHITECTURE (dpkg's name or rpm's) here:
+# nothing on a machine of that architecture; on another, ARM64 programs start under user-mode
+# emulation (qemu-aarch64) with the system's ARM64 C library (Debian: libc6:arm64, after dpkg
+# --add-architecture arm64), the one the package depends on. PROGRAM_RUNNER (its words) goes
+# to check-manual-pages.sh, which runs fenwold too.
+set_runner() {
+  local architecture=$1
+  runner=()
+  case "$architecture" in
+    "$(dpkg --print-architecture 2>/dev/null)" | "$(uname -m)") ;;
+    arm64 | aarch64)
+      command -v qemu-aarch64 >/dev/null || missing qemu-aarch64 qemu-user
+      [ -e /lib/ld-linux-aarch64.so.1 ] ||
+        missing "the ARM64 C library" "libc6:arm64 (after dpkg --add-architecture arm64)"
+      runner=(qemu-aarch64)
+      echo "$check: the $architecture programs run under qemu-aarch64"
+      ;;
+    *) fail "no way to run programs of $architecture here" ;;
+  esac
+  export PROGRAM_RUNNER="${runner[*]}"
+}
+
+# Runs PROGRAM IN OUT in DIR the way a user does (through `runner`, when set) and checks the
+# run's end.
 convert() {
   local dir=$1 program=$2 in=$3 out=$4
   local status=0
-  (cd "$dir" && "$program" "$in" "$out" </dev/null >"$out.stdout" 2>&1) || status=$?
+  (cd "$dir" && ${runner[@]+"${runner[@]}"} "$program" "$in" "$out" </dev/null \
+    >"$out.stdout" 2>&1) || status=$?
   [ "$status" -eq 0 ] || fail "$program $in $out ended with status $status: $(cat "$dir/$out.stdout")"
   grep -q 'Success!' "$dir/$out.stdout" || fail "$program $in $out did not say Success!"
 }
@@ -44,7 +68,10 @@ convert_sample() {
   cp "$sample" "$dir/report.866"
   convert "$dir" "$fenwold" report.866 report.1251
   convert "$dir" "$marrish" report.1251 report.back.866
+  local packaged_runner=(${runner[@]+"${runner[@]}"})
+  runner=()  # the built marrish is this machine's
   convert "$dir" "$build_dir/marrish/marrish" report.1251 expected.back.866
+  runner=(${packaged_runner[@]+"${packaged_runner[@]}"})
   cmp "$dir/report.1251" "$source_dir/samples/report.1251" ||
     fail "the packaged fenwold wrote other bytes than samples/report.1251"
   cmp "$dir/report.back.866" "$dir/expected.back.866" ||

@@ -40,11 +40,20 @@ using test_support::ShellQuote;
 using test_support::ShellWords;
 using test_support::TempDir;
 
-constexpr const char* kProbe = CONSOLE_PROBE;
+// The words that start the probe: in a cross build, the emulator that runs the target's
+// programs comes first (CONSOLE_PROBE_EMULATOR, its words separated by blanks; empty in a
+// native build).
+std::vector<std::string> ProbeWords() {
+  std::vector<std::string> words;
+  std::istringstream emulator(CONSOLE_PROBE_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+  words.push_back(CONSOLE_PROBE);
+  return words;
+}
 
 // The probe and its steps as words of a sh command line.
 std::string ProbeCommand(std::initializer_list<std::string> steps) {
-  return ShellWords({kProbe}) + " " + ShellWords(steps);
+  return ShellWords(ProbeWords()) + " " + ShellWords(steps);
 }
 
 // The exit status of the sh command `command`.
@@ -151,8 +160,9 @@ TEST_F(RedirectedConsoleTest, PromptReachesAPipeBeforeTheWait) {
   int from_probe[2];
   ASSERT_EQ(pipe2(to_probe, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(from_probe, O_CLOEXEC), 0);
-  test_support::Child probe({kProbe, "text:Replace? ", "poll", "line:done"},
-                            {.stdin_fd = to_probe[0], .stdout_fd = from_probe[1]});
+  std::vector<std::string> argv = ProbeWords();
+  argv.insert(argv.end(), {"text:Replace? ", "poll", "line:done"});
+  test_support::Child probe(argv, {.stdin_fd = to_probe[0], .stdout_fd = from_probe[1]});
   close(to_probe[0]);
   close(from_probe[1]);
 
@@ -240,7 +250,7 @@ std::unique_ptr<test_support::Child> StartProbe(const std::string& input, const 
                                                 std::optional<std::string> term = "xterm") {
   const int in = open(input.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   const int out = open(output.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  std::vector<std::string> argv = {kProbe};
+  std::vector<std::string> argv = ProbeWords();
   argv.insert(argv.end(), steps);
   auto probe = std::make_unique<test_support::Child>(
       argv, test_support::ChildOptions{
