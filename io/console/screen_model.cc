@@ -15,7 +15,7 @@ ScreenModel::ScreenModel(int width, int rows, int cursor_row, int cursor_column)
       rows_(rows),
       row_(cursor_row),
       column_(cursor_column),
-      cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows), std::uint8_t{' '}) {}
+      cells_(static_cast<std::size_t>(width * rows), std::uint8_t{' '}) {}
 
 void ScreenModel::Put(std::uint8_t byte, Operations& out, int line_width) {
   if (!started_) Start(out);
@@ -74,7 +74,7 @@ void ScreenModel::Restart(int width, int rows, int cursor_row, int cursor_column
   rows_ = rows;
   row_ = cursor_row;
   column_ = cursor_column;
-  cells_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows), std::uint8_t{' '});
+  cells_.assign(static_cast<std::size_t>(width * rows), std::uint8_t{' '});
   started_ = true;
   if (row_ == rows_) {
     out.push_back({.kind = Kind::kScrollScreen, .rows = rows_});
