@@ -161,14 +161,14 @@ bool InForeground(int fd) {
 // that never wait. Of the keys that send signals, the interrupt key (Ctrl-C) is a key like any
 // other (the byte 3) and a break is no signal either; the suspend key (Ctrl-Z) stops the run
 // and the quit key (Ctrl-\) ends it, as for any program, except that the quit key is a key
-// while the run reads its answer. The keys are those the terminal had. A signal from a key
-// flushes nothing: neither the keys typed ahead nor the screen's bytes on their way.
+// while the run reads its answer. The keys are those the terminal had; as for any program, a
+// signal from a key throws away the keys typed ahead of it, so that they do not reach the shell.
 termios RawModes(const termios& modes) {
   termios raw = modes;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
   raw.c_cflag |= CS8;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-  raw.c_lflag |= ISIG | NOFLSH;
+  raw.c_lflag |= ISIG;
   raw.c_cc[VINTR] = _POSIX_VDISABLE;
   if (reading_answer) raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   raw.c_cc[VMIN] = 0;
