@@ -21,11 +21,15 @@ constexpr std::int32_t kChunkSize = 1024;
 
 io::ByteString Text(std::string_view text) { return io::ByteString(text); }
 
-// A label followed by a name as the echo lines show it: in cp866, with a to z upper-cased.
+// A label followed by a name as the echo lines show it: in cp866, with a to z upper-cased, and
+// each control byte (0 to 31) as '?', as a character cp866 lacks is, so that no name can move,
+// clear or retitle the screen or terminal the lines reach, in any output mode.
 io::ByteString EchoLine(std::string_view label, const io::ByteString& name) {
   io::ByteString line = Text(label);
   io::ByteString shown = io::TypedTextToCp866(name);
-  for (std::uint8_t& byte : shown.bytes()) byte = io::UpperCaseAscii(byte);
+  for (std::uint8_t& byte : shown.bytes()) {
+    byte = byte < 0x20 ? std::uint8_t{'?'} : io::UpperCaseAscii(byte);
+  }
   line.Append(shown.bytes());
   return line;
 }

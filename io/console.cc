@@ -22,6 +22,14 @@ constexpr int kDefaultWidth = 80;
 constexpr int kDefaultRows = 25;
 // The line width of the screen device (WriteScreenBytes), whatever the screen's own width.
 constexpr int kScreenDeviceWidth = 80;
+// The largest screen the console keeps: a terminal that reports more columns or rows is used
+// as this many from its top left corner, so that what the console keeps of the screen stays
+// small (one byte a cell) whatever size is reported. No terminal on a real display comes near.
+constexpr int kMaxColumns = 2048;
+constexpr int kMaxRows = 1024;
+// The fewest rows of a screen that text can be placed on: the window needs two rows at least
+// above the bottom row to scroll. A smaller screen gets lines of text.
+constexpr int kMinRows = 3;
 // The pause before the exit pause takes its key, so that a key already on its way when the
 // failure came does not answer it.
 constexpr int kExitPauseDelayMs = 250;
@@ -39,8 +47,14 @@ struct Console {
   // by the redirected writer's rules and shown as glyphs.
   bool text_screen = false;
   // On such a screen, what stands on the line in progress (the question), to write again when
-  // the run has the screen again after a stop.
+  // the run has the screen again after a stop; when redirected, the same for the keyboard's
+  // terminal.
   std::string text_line;
+  // Keys are being read as an answer (since the first key asked for after an output).
+  bool reading_answer = false;
+  // The line in progress was shown on the keyboard's own terminal when the keys were first
+  // asked for (host::ShowOnKeyboardTerminal); what follows on that line is shown there too.
+  bool shown_on_keyboard = false;
 };
 
 Console& TheConsole() {
@@ -77,8 +91,9 @@ void Put(Console& console, std::uint8_t byte, Output& out, int line_width = 0) {
 // layer's. Returns the failure of a write of bytes (redirected, or lines of text); a drawing on
 // the screen is not looked at.
 host::Status Send(Console& console, Output& out) {
-  if (console.text_screen) {
-    const host::Status written = host::WriteScreenText(out.bytes);
+  if (!console.screen) {
+    const host::Status written = console.text_screen ? host::WriteScreenText(out.bytes)
+                                                     : host::WriteOutput(out.bytes);
     for (const char byte : out.bytes) {
       if (byte == '\n' || byte == '\v' || byte == '\f') {
         console.text_line.clear();
@@ -88,15 +103,20 @@ host::Status Send(Console& console, Output& out) {
     }
     return written;
   }
-  if (!console.screen) return host::WriteOutput(out.bytes);
   out.operations.push_back(console.screen->CursorOperation());
   host::DrawScreen(out.operations);
   host::SetScreenEnd(console.screen->EndOperations());
   return {.ok = true};
 }
 
+// Whether text can be placed at a row and column of the screen the report tells of: it can
+// address its cursor, and has room for a window.
+bool CanPlaceText(const host::ScreenReport& report) {
+  return report.addressable && !(report.size && report.size->rows < kMinRows);
+}
+
 // The screen's size and the cursor on it from what the screen told: 80 by 25 when it tells no
-// size (or one with no room for a window), the bottom row when it tells no cursor.
+// size, at most kMaxColumns by kMaxRows, the bottom row when it tells no cursor.
 struct Geometry {
   int width = kDefaultWidth;
   int rows = kDefaultRows;
@@ -105,10 +125,9 @@ struct Geometry {
 };
 Geometry GeometryOf(const host::ScreenReport& report) {
   Geometry geometry;
-  // The window needs two rows at least above the bottom row to scroll.
-  if (report.size && report.size->rows >= 3) {
-    geometry.width = report.size->columns;
-    geometry.rows = report.size->rows;
+  if (report.size && report.size->rows >= kMinRows) {
+    geometry.width = std::min(report.size->columns, kMaxColumns);
+    geometry.rows = std::min(report.size->rows, kMaxRows);
   }
   geometry.row = geometry.rows;
   if (report.cursor) {
@@ -162,7 +181,7 @@ void CatchUpWithScreen(Console& console) {
     return;
   }
   ScreenModel& screen = *console.screen;
-  if (!change.report.addressable) {
+  if (!CanPlaceText(change.report)) {
     const bool mid_line = screen.started() && screen.cursor_column() > 1;
     std::string line = mid_line ? LineInProgress(screen) : std::string();
     console.screen.reset();
@@ -199,8 +218,26 @@ void CatchUpWithScreen(Console& console) {
   Send(console, out);
 }
 
+// The run writes again: the keys typed from now on are no answer.
+void EndAnswer(Console& console) {
+  if (!console.reading_answer) return;
+  console.reading_answer = false;
+  host::SetReadingAnswer(false);
+}
+
+// The run asks for a key: the keys typed from now on are its answer. The line in progress (the
+// question) is shown on the keyboard's own terminal when that is not the screen.
+void StartAnswer(Console& console) {
+  if (console.reading_answer) return;
+  console.reading_answer = true;
+  host::SetReadingAnswer(true);
+  const std::string line = console.screen ? LineInProgress(*console.screen) : console.text_line;
+  if (!line.empty() && host::ShowOnKeyboardTerminal(line)) console.shown_on_keyboard = true;
+}
+
 void WriteFitted(const ByteString& text, bool line_end) {
   Console& console = TheConsole();
+  EndAnswer(console);
   CatchUpWithScreen(console);
   Output out;
   if (NeedsLineEnd(CurrentColumn(console), text.size(), LineWidth(console))) {
@@ -209,6 +246,13 @@ void WriteFitted(const ByteString& text, bool line_end) {
   for (const std::uint8_t byte : text.bytes()) Put(console, byte, out);
   if (line_end) Put(console, '\r', out);
   Send(console, out);
+  if (console.shown_on_keyboard) {
+    // The rest of the question's line (the answer) there too, up to its end.
+    std::string rest(text.view());
+    if (line_end) rest += "\r\n";
+    host::ShowOnKeyboardTerminal(rest);
+    console.shown_on_keyboard = !line_end;
+  }
 }
 
 // UpperCase as one lookup per byte: a to z and the pairs' lower bytes mapped, the rest as is.
@@ -233,7 +277,7 @@ void ConsoleInit() {
   if (keyboard) console.keyboard = host::StartKeyboard();
   if (screen) {
     const host::ScreenReport report = host::StartScreen();
-    if (!report.addressable) {
+    if (!CanPlaceText(report)) {
       console.text_screen = true;
       return;
     }
@@ -257,6 +301,7 @@ void ConsoleExit(bool after_unguarded_failure) {
     Send(console, out);
     host::Sleep(kExitPauseDelayMs);
     host::DiscardTypeAhead();
+    StartAnswer(console);
     host::WaitForKeyboard();
     host::DiscardTypeAhead();
     CatchUpWithScreen(console);
@@ -273,6 +318,8 @@ void WriteLine(const ByteString& text) { WriteFitted(text, /*line_end=*/true); }
 
 host::Status WriteScreenBytes(const ByteString& bytes) {
   Console& console = TheConsole();
+  EndAnswer(console);
+  console.shown_on_keyboard = false;
   CatchUpWithScreen(console);
   Output out;
   for (const std::uint8_t byte : bytes.bytes()) Put(console, byte, out, kScreenDeviceWidth);
@@ -291,6 +338,7 @@ ByteString PollKey() {
     if (!byte) throw EndOfRedirectedInput{};
     return ByteString{*byte};
   }
+  StartAnswer(TheConsole());
   // A screen that changed while the prompt waits is caught up with at once.
   CatchUpWithScreen(TheConsole());
   // A keyboard that has gone can give no key any more: its end is the end of the input.
@@ -300,7 +348,9 @@ ByteString PollKey() {
 }
 
 void WaitForKey() {
-  if (TheConsole().keyboard) host::WaitForKeyboard();
+  if (!TheConsole().keyboard) return;
+  StartAnswer(TheConsole());
+  host::WaitForKeyboard();
 }
 
 ByteString UpperCase(const ByteString& text) {

@@ -154,12 +154,13 @@ TEST(CommandLine, TwoNamesAreSplitAtAnyRunOfBlanks) {
   }
 }
 
-// A tab is a byte of a name, not a separator: the names keep it, and so do their echo lines.
+// A tab is a byte of a name, not a separator: the names keep it (two names, not four), and
+// their echo lines show it as '?', as every control byte.
 TEST(CommandLine, TabsBelongToTheNames) {
   TempDir dir;
   const RunResult run = RunCommand({FenwoldPath(), "a.txt\t", "\tb.txt"}, {.cwd = dir.path()});
   EXPECT_TRUE(
-      run.out.starts_with(Banner("Lintaro") + Lines({"InFile:  A.TXT\t", "OutFile: \tB.TXT", ""})))
+      run.out.starts_with(Banner("Lintaro") + Lines({"InFile:  A.TXT?", "OutFile: ?B.TXT", ""})))
       << run.out;
 }
 

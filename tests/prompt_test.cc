@@ -151,13 +151,14 @@ TEST_F(TerminalPrompt, YesThenAMissingInputLeavesTheOutputAsItWas) {
 }
 
 // Keys that are not Y or N change nothing: letters (a Cyrillic one too), digits, Enter,
-// Escape, function and cursor keys, and Ctrl-C, which neither answers nor ends the run.
+// Escape, function and cursor keys, and Ctrl-C and Ctrl-\, which neither answer nor end the
+// run. (Ctrl-Z stops a run of a shell's job, tests/faults/job_control_test.cc.)
 TEST_F(TerminalPrompt, OtherKeysAreIgnored) {
   WriteFile(dir_ / "in", "new text");
   WriteFile(dir_ / "out", "old text");
   const Answered run = Answer(
       "in", "out",
-      {"x", "1", "Enter", "Space", "F1", "Up", "C-c", "C-z", "Escape", "\xD1\x88", "q", "y"});
+      {"x", "1", "Enter", "Space", "F1", "Up", "C-c", "C-\\", "Escape", "\xD1\x88", "q", "y"});
   EXPECT_EQ(run.console,
             Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"Y", "", "Success!", ""}));
   EXPECT_EQ(run.status, 0);
@@ -184,6 +185,37 @@ TEST_F(TerminalPrompt, TypeAheadIsThrownAway) {
     EXPECT_EQ(ReadFile(dir_ / "console"),
               Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"N", ""}));
     EXPECT_EQ(ReadFile(dir_ / "out"), "old text");
+  }
+}
+
+// With the console's output sent elsewhere (a file, a pipe, closed) and the keys from the
+// terminal, the question is shown on the terminal as well, so that whoever must answer sees
+// it; the answer stands after it there, and the output still gets the whole run.
+TEST(KeyboardTerminalPrompt, TheQuestionShowsWhereTheKeysAreTyped) {
+  struct Case {
+    const char* redirections;
+    bool logged;  // the console's output reaches the file "console"
+  };
+  for (const Case& c : {Case{"> console", true}, Case{"| cat > console", true}, Case{">&-", false},
+                        Case{"> /dev/null", false}}) {
+    SCOPED_TRACE(c.redirections);
+    TempDir dir;
+    WriteFile(dir / "in", "new text");
+    WriteFile(dir / "out", "old text");
+    Terminal terminal(dir.path(), ShellQuote(FenwoldPath()) + " in out " + c.redirections);
+    ASSERT_TRUE(terminal.WaitForScreen("Output file exist! Replace? [Y/N]")) << terminal.Screen();
+    ASSERT_TRUE(terminal.KeysUntil({"y"}, [&] {
+      return terminal.Screen().find(std::string(kPrompt) + "Y\n") != std::string::npos;
+    })) << terminal.Screen();
+    EXPECT_EQ(terminal.WaitForExit(), 0);
+    EXPECT_EQ(ReadFile(dir / "out"), "new text");
+    // Only the question and its answer: the rest of the run is the output's.
+    EXPECT_EQ(terminal.Screen().find("Success!"), std::string::npos) << terminal.Screen();
+    if (c.logged) {
+      EXPECT_EQ(ReadFile(dir / "console"),
+                Banner("Lintaro") + Echo("IN", "OUT") + kPrompt + Lines({"Y", "", "Success!", ""}));
+    }
+    EXPECT_EQ(terminal.ModesAfter(), terminal.ModesBefore());
   }
 }
 

@@ -269,6 +269,55 @@ TEST(Screen, ADumbTerminalGetsPlainLines) {
   EXPECT_EQ(terminal.ModesAfter(), terminal.ModesBefore());
 }
 
+// A name's control bytes (form feed, vertical tab, an escape sequence that would retitle the
+// terminal's window) show as '?' in the echo lines, on the drawn screen and as plain lines
+// alike: the banner above them stays, and the window keeps its title. The name itself is
+// opened as given (and refused: the file layer takes no control byte in a name).
+TEST(Screen, ANamesControlBytesCannotDriveTheTerminal) {
+  for (const std::string term : {"", "TERM=dumb "}) {
+    SCOPED_TRACE(term);
+    TempDir dir;
+    Terminal terminal(dir.path(), term + Exec({FenwoldPath(), "a\fb\vc\x1b]2;PWNED\x07.866", "o"}));
+    EXPECT_EQ(terminal.WaitForExit(), 1);
+    std::vector<std::string> rows = RowsOf(terminal.Screen());
+    rows.resize(8);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Korvida - Lintaro 1.00", kAuthorshipUtf8, "",
+                                              "InFile:  A?B?C?]2;PWNED?.866", "OutFile: O", "",
+                                              "Can't open input file!", "Error 64: Bad file name"}))
+        << terminal.Screen();
+    EXPECT_EQ(terminal.Show("#{pane_title}").find("PWNED"), std::string::npos);
+  }
+}
+
+// A terminal that reports a size whose cell count overflows an int (46341 by 46341, 50000 by
+// 50000), or one just short of that: the run converts and ends as usual, at its start, after a
+// resize to such a size at the question, and at its end, within a small address space (the
+// screen the console keeps is bounded, whatever the size).
+TEST(Screen, AHugeTerminalSize) {
+  for (const int size : {46341, 50000, 46340}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    WriteFile(dir / "in", "new text");
+    WriteFile(dir / "out", "old text");
+    const std::string stty = "stty rows " + std::to_string(size) + " cols " + std::to_string(size);
+    // AddressSanitizer reserves far more address space than any small limit.
+    const std::string limit = test_support::BuiltWithAddressSanitizer() ? "" : "ulimit -v 262144; ";
+    Terminal terminal(dir.path(), stty + "; " + limit + Exec({FenwoldPath(), "in", "out"}));
+    ASSERT_TRUE(terminal.WaitForScreen(kPrompt)) << terminal.Screen();
+    const pid_t program = terminal.ProgramPid();
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(test_support::WaitUntilBlockedIn(program, {SYS_poll, SYS_ppoll}));
+    // The size changed under the waiting question (the terminal sends SIGWINCH).
+    ASSERT_EQ(
+        RunCommand({"stty", "-F", terminal.Show("#{pane_tty}"), "rows", "46341", "cols", "46341"})
+            .status,
+        0);
+    ASSERT_TRUE(terminal.KeysUntil({"y"}, [&] { return terminal.Ended(); }));
+    EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Screen();
+    EXPECT_EQ(ReadFile(dir / "out"), "new text");
+  }
+}
+
 // The screen device has the line width 80, also on a terminal of 100 columns: a line of 100
 // characters printed to it takes two rows, 80 and 20.
 TEST(Screen, TheScreenDeviceWrapsAtColumn80) {

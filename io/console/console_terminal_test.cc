@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,7 +282,8 @@ TEST(PseudoTerminalTest, AHungUpTerminalEndsTheWaitForAKey) {
 }
 
 // The keyboard on one terminal and the screen on another: the cursor query is answered on the
-// screen's terminal, and the keys still come from the keyboard's.
+// screen's terminal, the keys still come from the keyboard's, and the question is shown on the
+// keyboard's terminal as well.
 TEST(PseudoTerminalTest, KeyboardAndScreenOnDifferentTerminals) {
   PseudoTerminal keyboard;
   PseudoTerminal screen;
@@ -289,8 +291,13 @@ TEST(PseudoTerminalTest, KeyboardAndScreenOnDifferentTerminals) {
   const auto probe = StartProbe(keyboard.slave(), screen.slave(), {"text:Replace? ", "answer"});
   const std::string seen = screen.ReadUntil("Replace? ", "\x1b[4;2R");
   EXPECT_NE(seen.find("\x1b[4;2HReplace? "), std::string::npos) << seen;
+  // The question is shown on the keyboard's terminal too, as a line of text, with what
+  // follows it on its line.
+  // (The screen's line from its column 1: the blank before it is the screen's.)
+  EXPECT_EQ(keyboard.ReadUntil("Replace? "), " Replace? ");
   keyboard.Type("y");
   EXPECT_NE(screen.ReadUntil("answer").find("key 79"), std::string::npos);
+  EXPECT_EQ(keyboard.ReadUntil("\n"), "key 79\r\r\n");
   EXPECT_EQ(ExitStatus(*probe), 0);
 }
 
@@ -314,6 +321,96 @@ TEST(PseudoTerminalTest, ATerminalThatCannotAddressItsCursorGetsPlainLines) {
     // The ESC as its glyph (before "[31mred"); the line end as the terminal's output
     // processing makes it of CR LF.
     EXPECT_NE(seen.find("[31mred\r\r\nReplace? key 79\r\r\nanswer"), std::string::npos) << seen;
+  }
+}
+
+// Sets the size that the terminal reports (TIOCSWINSZ on its master side).
+void SetSize(const PseudoTerminal& terminal, int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ASSERT_EQ(ioctl(terminal.master(), TIOCSWINSZ, &size), 0);
+}
+
+// A terminal of fewer than 3 rows has no room for a window above its bottom row: it gets the
+// text as plain lines, as a terminal that cannot address its cursor does. The only sequence is
+// the cursor query (answered as a terminal of that size would).
+TEST(PseudoTerminalTest, ATerminalOfFewerThanThreeRowsGetsPlainLines) {
+  for (const int rows : {1, 2}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    SetSize(terminal, 80, rows);
+    const std::unique_ptr<test_support::Child> probe =
+        StartProbe(terminal.slave(), terminal.slave(), {"line:banner", "text:Replace? ", "answer"});
+    std::string seen = terminal.ReadUntil("Replace? ", "\x1b[" + std::to_string(rows) + ";1R");
+    terminal.Type("y");
+    seen += terminal.ReadUntil("answer");
+    EXPECT_EQ(ExitStatus(*probe), 0);
+    const std::size_t query = seen.find("\x1b[6n");
+    ASSERT_NE(query, std::string::npos) << seen;
+    seen.erase(query, 4);
+    EXPECT_EQ(seen.find('\x1b'), std::string::npos) << seen;
+    EXPECT_NE(seen.find("banner\r\r\nReplace? key 79\r\r\nanswer"), std::string::npos) << seen;
+  }
+}
+
+// The rows and columns of every cursor position (CSI row ; column H) in `bytes`, and the last
+// row of every scroll region (CSI top ; bottom r).
+struct Placed {
+  std::vector<std::pair<int, int>> cursor;
+  std::vector<int> region_bottom;
+};
+Placed PlacesIn(const std::string& bytes) {
+  Placed placed;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    int numbers[2] = {0, 0};
+    int index = 0;
+    std::size_t i = at + 2;
+    for (; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c >= '0' && c <= '9') {
+        numbers[index] = numbers[index] * 10 + (c - '0');
+      } else if (c == ';' && index == 0) {
+        index = 1;
+      } else {
+        break;
+      }
+    }
+    if (i == bytes.size() || index != 1) continue;
+    if (bytes[i] == 'H') placed.cursor.emplace_back(numbers[0], numbers[1]);
+    if (bytes[i] == 'r') placed.region_bottom.push_back(numbers[1]);
+  }
+  return placed;
+}
+
+// A terminal that reports no size (0 by 0) is taken for 80 by 25; a cursor it reports below
+// that, or a report of row and column 0, puts the output on the window's rows and columns all
+// the same: every row placed is inside the scroll region of rows 1 to 24, every column inside
+// the 80.
+TEST(PseudoTerminalTest, ATerminalOfNoSizeKeepsTheOutputInsideTheWindow) {
+  for (const std::string report : {"\x1b[40;100R", "\x1b[0;0R"}) {
+    SCOPED_TRACE(report.substr(1));
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    SetSize(terminal, 0, 0);
+    const std::unique_ptr<test_support::Child> probe =
+        StartProbe(terminal.slave(), terminal.slave(),
+                   {"fill:30", "line:" + std::string(100, 'x'), "line:end"});
+    const std::string seen = terminal.ReadUntil("end", report);
+    EXPECT_EQ(ExitStatus(*probe), 0);
+    const Placed placed = PlacesIn(seen);
+    ASSERT_FALSE(placed.cursor.empty()) << seen;
+    for (const auto& [row, column] : placed.cursor) {
+      EXPECT_GE(row, 1);
+      EXPECT_LE(row, 24) << seen;
+      EXPECT_GE(column, 1);
+      EXPECT_LE(column, 80) << seen;
+    }
+    // The window's region, then the whole screen's at the end.
+    ASSERT_FALSE(placed.region_bottom.empty()) << seen;
+    EXPECT_EQ(placed.region_bottom.front(), 24);
   }
 }
 

@@ -53,6 +53,19 @@ void WaitForKeyboard();
 // Discards the keys typed but not yet taken.
 void DiscardTypeAhead();
 
+// Whether the keys typed are the answer the run waits for (true from the first key it asks for
+// until its next output): then every key the keyboard can give reaches PollKeyboard, save the
+// one that suspends the run (where the host has one). Between answers, the keys that suspend
+// and that quit a program (where the host has them) do so, as for any program; the interrupt
+// key stays a key.
+void SetReadingAnswer(bool reading);
+
+// Shows `cp866` (as WriteScreenText shows it) on the keyboard's own terminal when that is not
+// the screen of standard output (standard output redirected, closed, or another terminal), so
+// that a question asked there is seen by whoever must answer it. False when the keyboard's
+// terminal is the screen, or cannot be written: nothing is shown.
+bool ShowOnKeyboardTerminal(std::string_view cp866);
+
 // One byte of redirected standard input. Nothing at its end or on a read error.
 std::optional<std::uint8_t> ReadInputByte();
 

@@ -29,12 +29,12 @@ using e2e::WriteFile;
 using test_support::Child;
 
 // A name as the echo line shows it in the C.UTF-8 locale: a to z upper-cased, a byte that does
-// not decode as '?'.
+// not decode and a control byte (0 to 31) as '?'.
 std::string Shown(std::string_view name) {
   std::string shown;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
+    if (byte >= 0x80 || byte < 0x20) {
       shown += '?';
     } else if (byte >= 'a' && byte <= 'z') {
       shown += static_cast<char>(byte - 'a' + 'A');
@@ -62,9 +62,9 @@ TEST(HostileCommandLine, EveryByteValueInNames) {
       EXPECT_EQ(run.out, Banner("Lintaro") + e2e::FenwoldUsage());
       EXPECT_EQ(run.status, 2);
     } else if (value < 0x20 || byte == '*' || byte == '?') {
-      EXPECT_TRUE(
-          run.out.ends_with(Lines({"Can't open input file!", "Error 64: Bad file name", ""})))
-          << run.out;
+      // The echo lines show a control byte as '?' (the name is opened as it was given).
+      EXPECT_EQ(run.out, FailedRun(Shown(input), Shown(output), "Can't open input file!",
+                                   "Error 64: Bad file name"));
       EXPECT_EQ(run.status, 1);
     } else if (byte == '/') {
       EXPECT_EQ(run.out, FailedRun(Shown(input), Shown(output), "Can't open input file!",

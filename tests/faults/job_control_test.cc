@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/process.h"
 #include "tests/test_helper.h"
 
 namespace faults {
@@ -21,7 +24,11 @@ using e2e::ShellQuote;
 using e2e::TempDir;
 using e2e::Terminal;
 using e2e::WriteFile;
+using test_support::OpenFifoForWriting;
+using test_support::WaitForSize;
 using test_support::WaitUntil;
+using test_support::WaitUntilBlockedIn;
+using test_support::WriteAll;
 
 const char kPrompt[] = "Output file exist! Replace? [Y/N]";
 
@@ -249,6 +256,139 @@ TEST(JobControl, ABackgroundRunAsksOnceInTheForeground) {
   ASSERT_TRUE(WaitUntilGone(program));
   EXPECT_EQ(ReadFile(dir / "out"), "new text");
   EXPECT_EQ(shell.Modes(), shell_modes);
+}
+
+// What a run gives back when the shell has the terminal: the cursor shown, lines wrapped, the
+// whole screen to scroll.
+const char kGivenBack[] = "1 1 0 24";
+std::string ScreenState(ShellPane& shell) {
+  return shell.pane().Show(
+      "#{cursor_flag} #{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}");
+}
+
+// Once the shell has its prompt again: its status of the last command, as "status=N".
+bool ShowStatus(ShellPane& shell) {
+  // The command line itself must not hold "status=", or the wait would end as it is typed.
+  shell.Run("printf 'status%s\\n' \"=$?\"");
+  return shell.pane().WaitForScreen("status=");
+}
+
+// A copy from a FIFO whose writer (the test) never ends it, started by the shell with
+// `redirections`: the run has written its first output and waits for more input. The feed's
+// descriptor is in `feed`, the program's id in `program`.
+void StartEndlessCopy(ShellPane& shell, const std::filesystem::path& dir,
+                      const std::string& redirections, int& feed, pid_t& program) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(shell.pane().WaitForScreen("$>"));
+  shell.Run(ShellQuote(e2e::FenwoldPath()) + " fifo new " + redirections);
+  feed = OpenFifoForWriting(dir / "fifo");
+  ASSERT_GE(feed, 0);
+  ASSERT_TRUE(WriteAll(feed, e2e::SampleBytes(100000)));
+  ASSERT_TRUE(WaitForSize(dir / "new", 1));
+  program = shell.Program();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_read}));
+}
+
+// During the copy the keyboard's own keys for a job work: Ctrl-C does nothing, Ctrl-Z stops
+// the run with the terminal given back, fg continues it with the terminal taken again, and
+// Ctrl-\ ends it as it ends any program (by SIGQUIT, status 131), the terminal as the shell had
+// it.
+TEST(JobControl, CtrlZAndCtrlBackslashDuringTheCopy) {
+  TempDir dir;
+  ShellPane shell(dir.path());
+  const std::string shell_modes = shell.Modes();
+  int feed = -1;
+  pid_t program = -1;
+  ASSERT_NO_FATAL_FAILURE(StartEndlessCopy(shell, dir.path(), "", feed, program));
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag}"), "0");
+
+  // Ctrl-C first: had it ended the run, the Ctrl-Z after it would find no process to stop.
+  shell.pane().Keys({"C-c"});
+  shell.pane().Keys({"C-z"});
+  ASSERT_TRUE(WaitForState(program, 'T')) << shell.pane().Screen();
+  ASSERT_TRUE(shell.pane().WaitForScreen("Stopped")) << shell.pane().Screen();
+  EXPECT_EQ(shell.Modes(), shell_modes);
+  EXPECT_EQ(ScreenState(shell), kGivenBack);
+
+  shell.Run("fg");
+  ASSERT_TRUE(WaitUntil([&] { return StateOf(program) != 'T'; }));
+  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_read}));
+  EXPECT_NE(shell.Modes(), shell_modes);
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag}"), "0");
+
+  shell.pane().Keys({"C-\\"});
+  ASSERT_TRUE(WaitUntilGone(program));
+  close(feed);
+  ASSERT_TRUE(ShowStatus(shell));
+  EXPECT_NE(shell.pane().Screen().find("status=131"), std::string::npos) << shell.pane().Screen();
+  EXPECT_EQ(shell.Modes(), shell_modes);
+  EXPECT_EQ(ScreenState(shell), kGivenBack);
+  const std::string written = ReadFile(dir / "new");
+  EXPECT_EQ(written, e2e::ToWin1251(e2e::SampleBytes(100000).substr(0, written.size())));
+}
+
+// At the question Ctrl-C and Ctrl-\ are keys that answer nothing, and Ctrl-Z stops the run;
+// after fg the question is asked again and takes its answer.
+TEST(JobControl, CtrlZStopsTheQuestionAndCtrlBackslashDoesNot) {
+  TempDir dir;
+  WriteFile(dir / "in", "new text");
+  WriteFile(dir / "out", "old text");
+  ShellPane shell(dir.path());
+  ASSERT_TRUE(shell.pane().WaitForScreen("$>"));
+  const std::string shell_modes = shell.Modes();
+  shell.Run(ShellQuote(e2e::FenwoldPath()) + " in out");
+  ASSERT_TRUE(shell.pane().WaitForScreen(kPrompt)) << shell.pane().Screen();
+  const pid_t program = shell.Program();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_poll, SYS_ppoll}));
+
+  // Had Ctrl-C or Ctrl-\ ended the run, the Ctrl-Z after them would find no process to stop.
+  shell.pane().Keys({"C-c"});
+  shell.pane().Keys({"C-\\"});
+  shell.pane().Keys({"C-z"});
+  ASSERT_TRUE(WaitForState(program, 'T')) << shell.pane().Screen();
+  ASSERT_TRUE(shell.pane().WaitForScreen("Stopped")) << shell.pane().Screen();
+  EXPECT_EQ(shell.Modes(), shell_modes);
+  EXPECT_EQ(ScreenState(shell), kGivenBack);
+
+  shell.Run("fg");
+  ASSERT_TRUE(WaitUntil([&] { return Count(shell.pane().Screen(), kPrompt) == 2; }))
+      << shell.pane().Screen();
+  ASSERT_TRUE(e2e::AnswerOnScreen(shell.pane(), "y")) << shell.pane().Screen();
+  ASSERT_TRUE(WaitUntilGone(program));
+  EXPECT_TRUE(shell.pane().WaitForScreen("Success!"));
+  EXPECT_EQ(ReadFile(dir / "out"), "new text");
+  EXPECT_EQ(shell.Modes(), shell_modes);
+  EXPECT_EQ(ScreenState(shell), kGivenBack);
+}
+
+// Standard input redirected and the screen on the terminal: a stop during the copy gives the
+// screen back (the cursor shown, wrap on, the whole screen to scroll), fg takes it again, and
+// the run ends with "Success!".
+TEST(JobControl, StoppedDuringTheCopyWithTheInputRedirected) {
+  TempDir dir;
+  ShellPane shell(dir.path());
+  int feed = -1;
+  pid_t program = -1;
+  ASSERT_NO_FATAL_FAILURE(StartEndlessCopy(shell, dir.path(), "</dev/null", feed, program));
+  EXPECT_EQ(shell.pane().Show("#{cursor_flag}"), "0");
+
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(WaitForState(program, 'T'));
+  ASSERT_TRUE(shell.pane().WaitForScreen("Stopped")) << shell.pane().Screen();
+  EXPECT_EQ(ScreenState(shell), kGivenBack);
+
+  shell.Run("fg");
+  ASSERT_TRUE(WaitUntil([&] { return StateOf(program) != 'T'; }));
+  ASSERT_TRUE(WaitUntil([&] { return shell.pane().Show("#{cursor_flag}") == "0"; }));
+  close(feed);
+  ASSERT_TRUE(WaitUntilGone(program));
+  ASSERT_TRUE(ShowStatus(shell));
+  EXPECT_NE(shell.pane().Screen().find("Success!"), std::string::npos) << shell.pane().Screen();
+  EXPECT_NE(shell.pane().Screen().find("status=0"), std::string::npos) << shell.pane().Screen();
+  EXPECT_EQ(ScreenState(shell), kGivenBack);
+  EXPECT_EQ(ReadFile(dir / "new"), e2e::ToWin1251(e2e::SampleBytes(100000)));
 }
 
 }  // namespace

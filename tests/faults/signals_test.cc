@@ -119,6 +119,31 @@ TEST_P(EndingSignal, DuringTheCopyOnATerminal) {
   EXPECT_EQ(written, e2e::ToWin1251(sent.substr(0, written.size())));
 }
 
+// With standard input redirected and only the screen on the terminal, the run has drawn on
+// the terminal all the same: the cursor hidden, wrap off, a scroll region short of the bottom
+// row. The signal gives all of it back before the run dies.
+TEST_P(EndingSignal, DuringTheCopyOnATerminalWithTheInputRedirected) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "fifo", "new"}) + " </dev/null");
+  const int feed = OpenFifoForWriting(dir / "fifo");
+  ASSERT_GE(feed, 0);
+  ASSERT_TRUE(WriteAll(feed, e2e::SampleBytes(100000)));
+  ASSERT_TRUE(WaitForSize(dir / "new", 1));
+  const pid_t program = pane.ProgramPid();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_read}));
+  const std::string state =
+      "#{cursor_flag} #{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}";
+  EXPECT_EQ(pane.Show(state), "0 0 0 23");
+
+  ASSERT_EQ(kill(program, GetParam()), 0);
+  EXPECT_EQ(pane.WaitForExit(), 128 + GetParam());
+  close(feed);
+  EXPECT_EQ(pane.Show(state), "1 1 0 24");
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, EndingSignal, testing::Values(SIGTERM, SIGHUP), SignalName);
 
 // Every other signal whose default action ends the process, the core-dumping ones among them,

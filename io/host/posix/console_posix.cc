@@ -78,6 +78,8 @@ class HeldSignals final {
 // Whether keys are to be taken from standard input in raw mode (StartKeyboard succeeded);
 // saved_modes[0].saved tells whether they are now.
 volatile sig_atomic_t keyboard_wanted = 0;
+// Whether the keys typed are the run's answer (SetReadingAnswer): then the quit key is a key.
+volatile sig_atomic_t reading_answer = 0;
 // Set when a stop gave the screen back (its end was written); cleared when it is taken again.
 volatile sig_atomic_t screen_given_back = 0;
 // Set when a stop found no screen drawn by the run to give back (it writes lines of text, or
@@ -155,13 +157,20 @@ bool InForeground(int fd) {
   return group < 0 || group == getpgrp();
 }
 
-// The keyboard's modes for the run: no echo, no line editing, no signals from keys, every byte
-// as it comes, reads that never wait.
+// The keyboard's modes for the run: no echo, no line editing, every byte as it comes, reads
+// that never wait. Of the keys that send signals, the interrupt key (Ctrl-C) is a key like any
+// other (the byte 3) and a break is no signal either; the suspend key (Ctrl-Z) stops the run
+// and the quit key (Ctrl-\) ends it, as for any program, except that the quit key is a key
+// while the run reads its answer. The keys are those the terminal had; as for any program, a
+// signal from a key throws away the keys typed ahead of it, so that they do not reach the shell.
 termios RawModes(const termios& modes) {
   termios raw = modes;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
   raw.c_cflag |= CS8;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  if (reading_answer) raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   return raw;
@@ -488,6 +497,65 @@ void SetExitText(std::string_view bytes) {
   exit_text_active.store(inactive);
 }
 
+// The glyphs of the user's locale, made at the first use: a run that shows no text on a
+// terminal never touches the pages of its 256 strings.
+const VtScreen::Glyphs& Glyphs() {
+  if (glyphs == nullptr) {
+    glyphs = std::make_unique<VtScreen::Glyphs>();
+    *glyphs = LocaleGlyphs();
+  }
+  return *glyphs;
+}
+
+// cp866 text as lines for a terminal: BEL, TAB, LF, VT, FF and CR as those bytes, every other
+// byte as its glyph.
+std::string AsGlyphs(std::string_view cp866) {
+  std::string out;
+  for (const char byte : cp866) {
+    switch (byte) {
+      case '\a':
+      case '\t':
+      case '\n':
+      case '\v':
+      case '\f':
+      case '\r':
+        out += byte;
+        break;
+      default:
+        out += Glyphs()[static_cast<unsigned char>(byte)];
+    }
+  }
+  return out;
+}
+
+// A descriptor that writes to the keyboard's terminal, kept for the rest of the run: standard
+// input itself when it was opened for writing (as a shell opens its terminal), else the
+// terminal opened again by its name, taken only when what opened is the keyboard's terminal
+// (the same device). -1 when neither can be had.
+int KeyboardTerminalForWriting() {
+  static int fd = -2;
+  if (fd != -2) return fd;
+  fd = -1;
+  const int access = fcntl(STDIN_FILENO, F_GETFL);
+  if (access >= 0 && (access & O_ACCMODE) != O_RDONLY) {
+    fd = STDIN_FILENO;
+    return fd;
+  }
+  struct stat keyboard {};
+  const char* name = ttyname(STDIN_FILENO);
+  if (name == nullptr || fstat(STDIN_FILENO, &keyboard) != 0) return fd;
+  const int opened = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0) return fd;
+  struct stat terminal {};
+  if (fstat(opened, &terminal) == 0 && S_ISCHR(terminal.st_mode) &&
+      terminal.st_rdev == keyboard.st_rdev) {
+    fd = opened;
+  } else {
+    close(opened);
+  }
+  return fd;
+}
+
 // Whether a terminal of this name declares that it cannot address its cursor: no name, or
 // "dumb", as editors' shell buffers and many logs of build machines name theirs.
 bool TerminalCannotAddress() {
@@ -515,9 +583,7 @@ ScreenReport AskScreen() {
 
 ScreenReport StartScreen() {
   UseUserLocale();
-  if (glyphs == nullptr) glyphs = std::make_unique<VtScreen::Glyphs>();
-  *glyphs = LocaleGlyphs();
-  screen.emplace(*glyphs);
+  screen.emplace(Glyphs());
   HeldSignals held;
   const ScreenReport report = AskScreen();
   if (report.addressable) TakeResizeSignal(NoteResize);
@@ -563,21 +629,7 @@ void SetScreenEnd(std::span<const ScreenOperation> operations) {
 }
 
 Status WriteScreenText(std::string_view cp866) {
-  std::string out;
-  for (const char byte : cp866) {
-    switch (byte) {
-      case '\a':
-      case '\t':
-      case '\n':
-      case '\v':
-      case '\f':
-      case '\r':
-        out += byte;
-        break;
-      default:
-        out += (*glyphs)[static_cast<unsigned char>(byte)];
-    }
-  }
+  const std::string out = AsGlyphs(cp866);
   return WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
@@ -619,6 +671,25 @@ void WaitForKeyboard() {
     if (ready >= 0 || errno != EINTR) break;
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void SetReadingAnswer(bool reading) {
+  HeldSignals held;
+  if ((reading_answer != 0) == reading) return;
+  reading_answer = reading ? 1 : 0;
+  // A keyboard the run does not have now gets the modes when it is taken (TakeKeyboard).
+  if (!saved_modes[0].saved) return;
+  const termios raw = RawModes(saved_modes[0].modes);
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+bool ShowOnKeyboardTerminal(std::string_view cp866) {
+  if (!keyboard_wanted || (OutputIsScreen() && InputIsTheOutputsTerminal())) return false;
+  const int fd = KeyboardTerminalForWriting();
+  if (fd < 0) return false;
+  const std::string out = AsGlyphs(cp866);
+  WriteAll(fd, out.data(), out.size());
+  return true;
 }
 
 void DiscardTypeAhead() {

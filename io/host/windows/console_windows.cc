@@ -244,6 +244,12 @@ void DiscardTypeAhead() {
   keys.clear();
 }
 
+// The console has no key that suspends or quits a run: every key is a key, answer or not.
+void SetReadingAnswer(bool /*reading*/) {}
+
+// The answer is read from the console's own input; the question is not shown elsewhere.
+bool ShowOnKeyboardTerminal(std::string_view /*cp866*/) { return false; }
+
 std::optional<std::uint8_t> ReadInputByte() {
   std::uint8_t byte = 0;
   DWORD count = 0;
