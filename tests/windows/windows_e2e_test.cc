@@ -260,6 +260,50 @@ TEST(WindowsRedirected, FailureLinesAndExitStatuses) {
   }
 }
 
+// The name wine's Windows gives a file of the host: its drive Z: is the host's root.
+std::string WindowsName(const fs::path& path) {
+  std::string name = "Z:" + path.string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+// Names the system takes as they are (\\?\ in front) open for input and for output, as do
+// names past 260 characters, with and without that prefix; a \\?\UNC\ name goes to the
+// system, which has no such share here.
+TEST(WindowsRedirected, VerbatimAndLongNamesOpen) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  fs::path deep = dir.path();
+  for (int i = 0; WindowsName(deep).size() <= 280; ++i) {
+    deep /= std::string(40, 'd') + std::to_string(i);
+  }
+  fs::create_directories(deep);
+  Put(deep, "in.866", Sample());
+  const std::string in = WindowsName(deep / "in.866");
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"\\\\?\\" + in, "\\\\?\\" + WindowsName(deep / "verbatim.1251")},
+      {in, WindowsName(deep / "long.1251")},
+      {"\\\\?\\" + WindowsName(dir / "in.866"), WindowsName(dir / "short.1251")},
+  };
+  fs::copy_file(deep / "in.866", dir / "in.866");
+  for (const auto& [input, output] : names) {
+    const RunResult run =
+        RunCommand(WindowsCommand(Program::kFenwold, {input, output}), {.cwd = dir.path()});
+    EXPECT_EQ(run.status, 0) << input << " " << output << ": " << run.out;
+    EXPECT_NE(run.out.find("\r\nSuccess!\r\n"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(ReadFile(deep / "verbatim.1251"), SampleReference());
+  EXPECT_EQ(ReadFile(deep / "long.1251"), SampleReference());
+  EXPECT_EQ(ReadFile(dir / "short.1251"), SampleReference());
+
+  const RunResult unc =
+      RunCommand(WindowsCommand(Program::kFenwold, {"\\\\?\\UNC\\localhost\\share\\in.866", "out"}),
+                 {.cwd = dir.path()});
+  EXPECT_EQ(unc.status, 1);
+  EXPECT_NE(unc.out.find("Can't open input file!\r\n"), std::string::npos) << unc.out;
+  EXPECT_EQ(unc.out.find("Error 64"), std::string::npos) << unc.out;
+}
+
 // Standard output's file, here a file that the shell redirects it to, is open for output: the
 // run does not read it as its input, as on POSIX.
 TEST(WindowsRedirected, StandardOutputsFileIsNoInput) {
@@ -637,6 +681,45 @@ TEST(WindowsPrograms, EveryImportIsDocumentedForTheMinimumWindows) {
             << exe << " imports " << function << ", documented from " << entry->second;
       }
     }
+  }
+}
+
+// The application manifest, resource 1 of type 24 (RT_MANIFEST): the programs are aware of long
+// paths and declare every Windows from the minimum on as supported. The identifiers are those
+// Windows gives its versions in manifests.
+TEST(WindowsPrograms, TheManifestDeclaresLongPathsAndTheSupportedWindows) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const std::set<std::string> supported = {
+      "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Windows Vista
+      "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+      "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
+      "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // Windows 8.1
+      "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
+  };
+  for (const std::string& exe : kWindowsPrograms) {
+    const std::string dump = RunCommand({MINGW_OBJDUMP, "-p", exe}).out;
+    const std::size_t type = dump.find("Entry: ID: 0x000018");
+    ASSERT_NE(type, std::string::npos) << exe << ": no manifest resource";
+    EXPECT_EQ(dump.find("Entry: ID: ", type + 1), dump.find("Entry: ID: 0x000001", type + 1))
+        << exe << ": the manifest is not resource 1";
+    const std::string bytes = ReadFile(exe);
+    const std::size_t begin = bytes.find("<assembly ");
+    const std::size_t end = bytes.find("</assembly>");
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos && begin < end) << exe;
+    const std::string manifest = bytes.substr(begin, end - begin);
+    EXPECT_NE(manifest.find("xmlns:ws2=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\""),
+              std::string::npos);
+    EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos)
+        << exe;
+    EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos)
+        << exe;
+    std::set<std::string> declared;
+    for (std::size_t at = manifest.find("<supportedOS Id=\""); at != std::string::npos;
+         at = manifest.find("<supportedOS Id=\"", at + 1)) {
+      const std::size_t id = at + std::string_view("<supportedOS Id=\"").size();
+      declared.insert(manifest.substr(id, manifest.find('"', id) - id));
+    }
+    EXPECT_EQ(declared, supported) << exe;
   }
 }
 
