@@ -558,6 +558,40 @@ TEST(WindowsScreen, TheBottomRowIsNeverWrittenAndTheCursorComesBack) {
   EXPECT_EQ(terminal.Show("#{cursor_x},#{cursor_y} #{cursor_flag}"), "0,23 1");
 }
 
+// The console as the output (CON, CONOUT$, the console device CONS:), answered Y: the converted
+// text goes on below the answer's empty line, "Success!" on a row of its own below the text, the
+// cursor below that. Read back from the console's screen buffer (console_rows.exe), where wine's
+// console keeps what the programs wrote, and from the pane it draws.
+TEST(WindowsScreen, TheConsoleAsTheOutputGoesOnBelowTheLines) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  for (const std::string name : {"CON", "CONOUT$", "CONS:"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    Put(dir.path(), "r.1251", "first line\r\nsecond line\r\n");
+    Terminal terminal(dir.path(), "clear; exec " + ShellQuote(kWine) + " " +
+                                      ShellQuote(WINDOWS_CONSOLE_ROWS_PATH) + " rows.txt " +
+                                      ShellQuote(kWindowsMarrish) + " r.1251 " + ShellQuote(name));
+    // The system's console is there, and asks; the console device is the program's own.
+    const bool asks = name != "CONS:";
+    if (asks) {
+      ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]")) << terminal.Screen();
+      terminal.Keys({"y"});
+    }
+    EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Screen();
+    std::vector<std::string> expected = {
+        "Korvida - Sedrano 1.00", kAuthorshipUtf8, "", "InFile:  R.1251", "OutFile: " + name, "",
+    };
+    if (asks) expected.insert(expected.end(), {"Output file exist! Replace? [Y/N] Y", ""});
+    expected.insert(expected.end(), {"first line", "second line", "Success!", ""});
+    std::vector<std::string> buffer = RowsOf(ReadFile(dir / "rows.txt"));
+    buffer.resize(expected.size());
+    EXPECT_EQ(buffer, expected) << ReadFile(dir / "rows.txt");
+    std::vector<std::string> pane = RowsOf(terminal.Screen());
+    pane.resize(expected.size());
+    EXPECT_EQ(pane, expected) << terminal.Screen();
+  }
+}
+
 // The console host's own tests need a console, which wine gives a program on a terminal; their
 // report goes to a file, since the console is what they test.
 TEST(WindowsScreen, TheConsoleHostTestsPassOnAConsole) {
@@ -568,7 +602,7 @@ TEST(WindowsScreen, TheConsoleHostTestsPassOnAConsole) {
                                     " --gtest_color=no --gtest_output=xml:report.xml");
   EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Screen();
   const std::string report = ReadFile(dir / "report.xml");
-  EXPECT_NE(report.find("tests=\"4\" failures=\"0\""), std::string::npos) << report;
+  EXPECT_NE(report.find("tests=\"5\" failures=\"0\""), std::string::npos) << report;
   EXPECT_EQ(report.find("result=\"skipped\""), std::string::npos) << report;
 }
 
