@@ -592,6 +592,38 @@ TEST(WindowsScreen, TheConsoleAsTheOutputGoesOnBelowTheLines) {
   }
 }
 
+// Typed in cmd.exe, a command line that wraps onto a second row: the program starts on the row
+// below it, the banner's empty line in its place. Read back from the console's screen buffer,
+// since wine's console may draw these rows over one another on the terminal (README.md).
+TEST(WindowsScreen, AProgramStartsBelowACommandLineThatWrapped) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Put(dir.path(), "in", "text");
+  Terminal terminal(dir.path(), "clear; exec " + ShellQuote(kWine) + " cmd");
+  ASSERT_TRUE(WaitForKeyboard(terminal, ">"));
+  const std::string command = WindowsName(WINDOWS_CONSOLE_ROWS_PATH) + " rows.txt " +
+                              WindowsName(kWindowsFenwold) + " in out";
+  ASSERT_GT(command.size(), 80u);
+  terminal.Keys({"-l", command});
+  terminal.Keys({"Enter"});
+  ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(dir / "rows.txt"); }));
+  RunCommand({"sleep", "0.3"});
+  terminal.Keys({"-l", "exit"});
+  terminal.Keys({"Enter"});
+  const std::vector<std::string> rows = RowsOf(ReadFile(dir / "rows.txt"));
+  const auto end_of_command = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.size() >= 7 && row.compare(row.size() - 7, 7, " in out") == 0;
+  });
+  ASSERT_NE(end_of_command, rows.end()) << ReadFile(dir / "rows.txt");
+  // The command's last row is not the row of the prompt: the command wrapped.
+  EXPECT_EQ(end_of_command->find(">"), std::string::npos) << ReadFile(dir / "rows.txt");
+  const std::vector<std::string> expected = {
+      "Korvida - Lintaro 1.00", kAuthorshipUtf8, "", "InFile:  IN", "OutFile: OUT", "", "Success!"};
+  ASSERT_GE(rows.end() - end_of_command, 8);
+  EXPECT_EQ(std::vector<std::string>(end_of_command + 1, end_of_command + 8), expected)
+      << ReadFile(dir / "rows.txt");
+}
+
 // The console host's own tests need a console, which wine gives a program on a terminal; their
 // report goes to a file, since the console is what they test.
 TEST(WindowsScreen, TheConsoleHostTestsPassOnAConsole) {
