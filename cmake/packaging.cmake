@@ -75,8 +75,10 @@ Anywhere else these are control bytes: the console beeps for 0x07.]=])
   # The architecture: the mingw-w64 package linked with, the packages' names (CPack's own
   # guess says win32 for a 64-bit build by this compiler; the names say win64), and the
   # installer's. Windows Installer asks that a 32-bit and a 64-bit component have different
-  # codes; the upgrade code in installer.wxs.in is one, so that installing either replaces
-  # the other.
+  # codes. Each architecture's installer has an upgrade code of its own, so that the two
+  # install side by side (each in its Program Files, each with its bin folder on PATH) and
+  # each version replaces only the earlier versions of its own architecture. The 64-bit one
+  # kept the code that both had before.
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(mingw_w64_dev mingw-w64-x86-64-dev)
     set(CPACK_SYSTEM_NAME win64)
@@ -84,6 +86,7 @@ Anywhere else these are control bytes: the console beeps for 0x07.]=])
     set(WIXL_ARCH x64)
     set(WIXL_WIN64 yes)
     set(WIXL_PROGRAM_FILES ProgramFiles64Folder)
+    set(WIXL_UPGRADE_CODE 8d5f2a71-3c4e-4b8a-9f06-2e7c1d9b4a53)
     set(WIXL_TEXTS_GUID e1fa0a1a-d2e6-4bd2-8360-33871c839db1)
     set(WIXL_PROGRAMS_GUID c41e8b93-2d6a-4f07-b5c9-7a1d0e3f6b28)
   else()
@@ -93,6 +96,7 @@ Anywhere else these are control bytes: the console beeps for 0x07.]=])
     set(WIXL_ARCH x86)
     set(WIXL_WIN64 no)
     set(WIXL_PROGRAM_FILES ProgramFilesFolder)
+    set(WIXL_UPGRADE_CODE ad7ec625-7200-4c4b-a10a-26b90271f7d7)
     set(WIXL_TEXTS_GUID f5bb8374-fdc2-4526-b7c7-b4c7582c2f73)
     set(WIXL_PROGRAMS_GUID 6e3a9d14-0b7c-4f58-8e2a-5c9b1d0f3e62)
   endif()

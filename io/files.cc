@@ -161,8 +161,12 @@ OpenRecord& Existing(FileNumber number) {
   return *record;
 }
 
+// The prefix of a name that the system takes as it is, past its own name rules (`\\?\`, also
+// in front of `UNC\`): its '?' is no wildcard.
+constexpr std::string_view kVerbatimPrefix = "\\\\?\\";
+
 // What `name` denotes. Fails with 52 for an empty name, with 64 for a file name holding a
-// byte below 0x20, '*' or '?'.
+// byte below 0x20, '*' or '?' (past a leading kVerbatimPrefix).
 Target TargetOf(const ByteString& name) {
   if (name.empty()) Fail(kBadFileNameOrNumber);
   if (name.size() >= 5 && name[4] == ':') {
@@ -175,7 +179,9 @@ Target TargetOf(const ByteString& name) {
       }
     }
   }
-  for (const std::uint8_t byte : name.bytes()) {
+  std::span<const std::uint8_t> checked = name.bytes();
+  if (name.view().starts_with(kVerbatimPrefix)) checked = checked.subspan(kVerbatimPrefix.size());
+  for (const std::uint8_t byte : checked) {
     if (byte < 0x20 || byte == '*' || byte == '?') Fail(kBadFileName);
   }
   return Target::kHostFile;

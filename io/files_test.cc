@@ -387,8 +387,20 @@ TEST_F(FilesTest, NameChecks) {
     ErrorCode code;
   };
   const std::vector<Case> cases = {
-      {ByteString("A*.TXT"), 64},       {ByteString("A?.TXT"), 64},  {ByteString("A\tB"), 64},
-      {ByteString{'A', 0x00, 'B'}, 64}, {ByteString{'A', 0x1F}, 64},
+      {ByteString("A*.TXT"), 64},
+      {ByteString("A?.TXT"), 64},
+      {ByteString("A\tB"), 64},
+      {ByteString{'A', 0x00, 'B'}, 64},
+      {ByteString{'A', 0x1F}, 64},
+      // Past the system's verbatim prefix the rules hold as before; elsewhere it is no prefix.
+      {ByteString("\\\\?\\A*.TXT"), 64},
+      {ByteString("\\\\?\\A?.TXT"), 64},
+      {ByteString("\\\\?\\UNC\\S\\A?"), 64},
+      {ByteString("\\\\?\\A\tB"), 64},
+      {ByteString("A\\\\?\\B"), 64},
+      {ByteString("//?/A"), 64},
+      {ByteString("\\\\?"), 64},
+      {ByteString("\\?\\A"), 64},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf([&] { Open(c.name, FileMode::kInput); }), c.code) << c.name.view();
@@ -396,6 +408,20 @@ TEST_F(FilesTest, NameChecks) {
     EXPECT_EQ(CodeOf([&] { ProbeFile(c.name); }), c.code) << c.name.view();
   }
   EXPECT_EQ(CodeOf([&] { ProbeFile(ByteString()); }), kBadFileNameOrNumber);
+}
+
+// A name the system takes as it is (\\?\ in front, also \\?\UNC\) goes to the system: its
+// '?' is no wildcard. Whether the system opens it is the host's (the Windows programs' tests
+// open such names under wine); here the names are of no file, and the open fails as the system
+// answers, never as a bad name.
+TEST_F(FilesTest, TheVerbatimPrefixGoesToTheSystem) {
+  for (const std::string_view prefix : {"\\\\?\\", "\\\\?\\UNC\\"}) {
+    ByteString name(prefix);
+    name.Append(dir_.Name("missing").bytes());
+    const ErrorCode code = CodeOf([&] { Open(name, FileMode::kInput); });
+    EXPECT_NE(code, 0) << name.view();
+    EXPECT_NE(code, kBadFileName) << name.view();
+  }
 }
 
 TEST_F(FilesTest, PrintedBytesEndUpInTheFileExactly) {

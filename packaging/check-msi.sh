@@ -10,7 +10,10 @@
 #   packaging/check-msi.sh WINDOWS_BUILD_DIR POSIX_BUILD_DIR
 #
 # WINDOWS_BUILD_DIR holds the installer (`cmake --build WINDOWS_BUILD_DIR --target msi`); the
-# later version is made here from the same build. fenwold's output must be samples/report.1251,
+# later version is made here from the same build. With WINDOWS32_BUILD_DIR, the 32-bit build
+# with its installer, beside a 64-bit WINDOWS_BUILD_DIR, the two are then installed side by
+# side on the 64-bit Windows: each in its own Program Files folder, listed on its own, its own
+# bin folder on PATH; each upgraded with the other left as it is; both uninstalled. fenwold's output must be samples/report.1251,
 # marrish's, converting that back, what marrish of POSIX_BUILD_DIR writes.
 #
 # Needs wine (Debian: wine64 for -win64, wine32:i386 for -win32), wixl and msibuild (Debian:
@@ -18,12 +21,13 @@
 # install.
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 WINDOWS_BUILD_DIR POSIX_BUILD_DIR" >&2
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then
+  echo "usage: $0 WINDOWS_BUILD_DIR POSIX_BUILD_DIR [WINDOWS32_BUILD_DIR]" >&2
   exit 2
 fi
 windows_build=$(realpath "$1")
 build_dir=$(realpath "$2")
+windows32_build=${3:+$(realpath "$3")}
 source_dir=$(realpath "$(dirname "$0")/..")
 check=check-msi
 . "$source_dir/packaging/wine-checks.sh"
@@ -49,12 +53,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A later version of the same package: the same build, a higher product version.
+# make_later BUILD ARCH OUT: a later version of the build's package, a higher product version.
 later_version=$version.1
+make_later() {
+  cmake -DBUILD_DIR="$1" -DWXS="$1/packaging/installer.wxs" -DARCH="$2" \
+    -DVERSION="$later_version" -DMSI="$3" -P "$source_dir/packaging/make-msi.cmake" >/dev/null
+}
 later=$scratch/later-$name.msi
-cmake -DBUILD_DIR="$windows_build" -DWXS="$windows_build/packaging/installer.wxs" \
-  -DARCH="$arch" -DVERSION="$later_version" -DMSI="$later" \
-  -P "$source_dir/packaging/make-msi.cmake" >/dev/null
+make_later "$windows_build" "$arch" "$later"
 
 start_wine
 
@@ -72,10 +78,14 @@ set_system_path() {
   "$wine" reg add "$environment" /v PATH /t REG_EXPAND_SZ /d "$1" /f </dev/null >/dev/null 2>&1 ||
     fail "reg add PATH failed"
 }
-# The package's entries in the list of installed programs: "DisplayName|DisplayVersion".
+# The entries of the package (or of the one named DISPLAY_NAME) in the list of installed
+# programs, its 64-bit and its 32-bit view: "DisplayName|DisplayVersion".
 listed() {
-  "$wine" reg query "$uninstall" /s </dev/null 2>/dev/null | tr -d '\r' |
-    awk -v name="$display_name" '
+  local key
+  for key in "$uninstall" "${uninstall/Software/Software\\Wow6432Node}"; do
+    "$wine" reg query "$key" /s </dev/null 2>/dev/null
+  done | tr -d '\r' |
+    awk -v name="${1:-$display_name}" '
       /^HKEY_/ { if (found) print found "|" version; found = ""; version = "" }
       $1 == "DisplayName" { sub(/^ +DisplayName +REG_SZ +/, ""); if ($0 == name) found = $0 }
       $1 == "DisplayVersion" { sub(/^ +DisplayVersion +REG_SZ +/, ""); version = $0 }
@@ -143,4 +153,82 @@ msiexec /x "$later"
 [ -z "$(listed)" ] || fail "the uninstall left in the list: $(listed)"
 [ "$(system_path)" = "$path_before;$other" ] ||
   fail "PATH after the uninstall is $(system_path), not $path_before;$other"
-echo "check-msi: passed: $name installed, ran from PATH in a new cmd.exe, upgraded in place and uninstalled without a trace"
+
+if [ -z "$windows32_build" ]; then
+  echo "check-msi: passed: $name installed, ran from PATH in a new cmd.exe, upgraded in place and uninstalled without a trace"
+  exit 0
+fi
+
+# The 32-bit package beside the 64-bit one on the 64-bit Windows.
+[ "$arch" = x64 ] || fail "WINDOWS32_BUILD_DIR given, but $name is not the 64-bit package"
+msis32=("$windows32_build"/*-win32.msi)
+msi32=${msis32[0]}
+[ ${#msis32[@]} -eq 1 ] || fail "not one 32-bit installer in $windows32_build"
+[ -f "$msi32" ] || fail "no 32-bit installer in $windows32_build"
+[ "$(basename "$msi32" .msi)" = "${name%-win64}-win32" ] || fail "$msi32 is not of version $version"
+later32=$scratch/later-$(basename "$msi32")
+make_later "$windows32_build" x86 "$later32"
+display_name32="Korvida Recoders (fenwold, marrish) 32-bit"
+folder32='C:\Program Files (x86)\Korvida Recoders'
+unix_folder32="$WINEPREFIX/drive_c/Program Files (x86)/Korvida Recoders"
+
+# both_installed VERSION64 VERSION32: each package listed at its version, its files in its
+# folder (programs of its architecture), both bin folders on PATH, the 64-bit one's first.
+both_installed() {
+  [ "$(listed)" = "$display_name|$1" ] || fail "64-bit package listed as: $(listed) (not $1)"
+  [ "$(listed "$display_name32")" = "$display_name32|$2" ] ||
+    fail "32-bit package listed as: $(listed "$display_name32") (not $2)"
+  local dir files
+  for dir in "$unix_folder" "$unix_folder32"; do
+    files=$(cd "$dir" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort) || true
+    [ "$files" = "$expected_files" ] || fail "$dir holds"$'\n'"$files"
+  done
+  for exe in fenwold marrish; do
+    objdump -f "$unix_folder/bin/$exe.exe" | grep -q 'file format pei-x86-64' ||
+      fail "$folder\\bin\\$exe.exe is no 64-bit program"
+    objdump -f "$unix_folder32/bin/$exe.exe" | grep -q 'file format pei-i386' ||
+      fail "$folder32\\bin\\$exe.exe is no 32-bit program"
+  done
+  [ "$(system_path)" = "$path_before;$folder\bin;$folder32\bin$path_after" ] ||
+    fail "PATH with both installed is $(system_path)"
+}
+# Each installed fenwold converts the sample in a new cmd.exe, its bin folder put first on
+# PATH there.
+both_convert() {
+  local dir
+  for dir in "$folder" "$folder32"; do
+    rm -f "$scratch/work/report.1251"
+    in_cmd "$scratch/work" "set PATH=$dir\\bin;%PATH%&& fenwold report.866 report.1251"
+    cmp "$scratch/work/report.1251" "$source_dir/samples/report.1251" ||
+      fail "$dir\\bin\\fenwold wrote other bytes than samples/report.1251"
+  done
+}
+
+set_system_path "$path_before"
+path_after=
+msiexec /i "$msi"
+msiexec /i "$msi32"
+both_installed "$version" "$version"
+both_convert
+# Another program's folder after both, as above (wine's Windows Installer leaves an empty entry
+# where it takes the last one off).
+set_system_path "$(system_path);$other"
+path_after=";$other"
+msiexec /i "$later"
+both_installed "$later_version" "$version"
+msiexec /i "$later32"
+both_installed "$later_version" "$later_version"
+both_convert
+msiexec /x "$later"
+[ -z "$(listed)" ] || fail "the 64-bit uninstall left in the list: $(listed)"
+[ "$(listed "$display_name32")" = "$display_name32|$later_version" ] ||
+  fail "the 64-bit uninstall took the 32-bit package: $(listed "$display_name32")"
+[ "$(system_path)" = "$path_before;$folder32\bin;$other" ] ||
+  fail "PATH after the 64-bit uninstall is $(system_path)"
+msiexec /x "$later32"
+[ ! -e "$unix_folder" ] || fail "the uninstalls left $folder"
+[ ! -e "$unix_folder32" ] || fail "the uninstalls left $folder32"
+[ -z "$(listed "$display_name32")" ] || fail "the uninstalls left in the list: $(listed "$display_name32")"
+[ "$(system_path)" = "$path_before;$other" ] ||
+  fail "PATH after both uninstalls is $(system_path)"
+echo "check-msi: passed: $name installed, ran from PATH in a new cmd.exe, upgraded in place and uninstalled without a trace; $(basename "$msi32" .msi) installed beside it, each upgraded and uninstalled with the other left as it was"

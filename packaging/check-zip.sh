@@ -3,7 +3,8 @@
 # programs, the README, the notices, the programs' help and the sample, its texts with CR LF line
 # ends and the help written for Windows, that the programs import only system DLLs, and
 # converts the sample with fenwold.exe and back with marrish.exe under the wine of the zip's
-# architecture, comparing the bytes they write.
+# architecture, comparing the bytes they write; then runs README.txt's steps in cmd.exe on a
+# console, answering each question Y, and checks that they leave the shipped sample as it is.
 #
 #   packaging/check-zip.sh PACKAGE.zip POSIX_BUILD_DIR
 #
@@ -11,7 +12,7 @@
 # marrish.exe's, converting that back, must be what marrish of POSIX_BUILD_DIR (a build of the
 # same sources for this host) writes.
 #
-# Needs wine (Debian: wine64 for -win64, wine32:i386 for -win32), objdump and cmake, which
+# Needs wine (Debian: wine64 for -win64, wine32:i386 for -win32), objdump, tmux and cmake, which
 # unpacks the zip. With one of them missing it fails and says what to install. The wine prefix is
 # made for this run and removed after it.
 set -euo pipefail
@@ -26,7 +27,7 @@ source_dir=$(realpath "$(dirname "$0")/..")
 check=check-zip
 . "$source_dir/packaging/wine-checks.sh"
 
-require_tools cmake=cmake cmp=diffutils objdump=binutils
+require_tools cmake=cmake cmp=diffutils objdump=binutils tmux=tmux
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-zip.XXXXXX")
 use_wine_for "$zip" "$scratch"
@@ -67,6 +68,14 @@ for text in fenwold.txt marrish.txt; do
 done
 grep -q 'Windows Vista' "$folder/README.txt" || fail "README.txt does not say which Windows it needs"
 expect_system_imports "$folder/bin/fenwold.exe" "$folder/bin/marrish.exe"
+# Each program carries its manifest (packaging/windows.manifest): long names, the Windows it
+# runs on.
+for exe in "$folder/bin/fenwold.exe" "$folder/bin/marrish.exe"; do
+  LC_ALL=C grep -q '<ws2:longPathAware>true</ws2:longPathAware>' "$exe" ||
+    fail "$(basename "$exe") has no manifest declaring long paths"
+  LC_ALL=C grep -q '<supportedOS Id="{e2011457-1546-43c5-a5fe-008deee3d3f0}"/>' "$exe" ||
+    fail "$(basename "$exe") has no manifest declaring Windows Vista"
+done
 cmp "$folder/report.866" "$source_dir/samples/report.866" ||
   fail "the zip's sample differs from samples/report.866"
 
@@ -93,4 +102,38 @@ cmp "$folder/report.1251" "$source_dir/samples/report.1251" ||
   fail "fenwold.exe wrote other bytes than samples/report.1251"
 cmp "$folder/report.back.866" "$scratch/posix/expected.back.866" ||
   fail "marrish.exe wrote other bytes than the POSIX marrish"
-echo "check-zip: passed: the unpacked fenwold.exe and marrish.exe converted the sample under wine"
+
+# README.txt's steps as a user types them, in the folder of a new unpacking of the zip: its
+# commands (the lines indented by five blanks that run a program or set the PATH) in one cmd.exe
+# on a console (a tmux pane), each question answered Y on the keyboard. Each run says Success!,
+# and the shipped sample is still the sample at the end.
+mkdir "$scratch/readme"
+(cd "$scratch/readme" && cmake -E tar xf "$zip")
+readme_folder=$scratch/readme/$(basename "$folder")
+commands=$(tr -d '\r' <"$folder/README.txt" |
+  sed -n 's/^     \(\(bin\\\)\{0,1\}fenwold .*\|\(bin\\\)\{0,1\}marrish .*\|set PATH=.*\)$/\1/p')
+runs=$(grep -c -E '^(bin\\)?(fenwold|marrish) ' <<<"$commands")
+[ "$runs" -ge 3 ] || fail "README.txt's steps run the programs fewer than three times: $commands"
+line=$(paste -s -d '&' <<<"$commands" | sed 's/&/ \& /g')
+printf 'clear; %q cmd /c %q; echo "steps ended: $?"; sleep 600\n' "$wine" "$line" >"$scratch/readme/steps.sh"
+pane=(tmux -L "check-zip-$$" -f /dev/null)
+"${pane[@]}" new-session -d -x 100 -y 80 -c "$readme_folder" "bash $scratch/readme/steps.sh"
+screen() { "${pane[@]}" capture-pane -p -S - -E -; }
+# A question waiting for its answer is the last line of the pane's text; Y is typed again until
+# the run takes it (a key typed before the run reads the keyboard is thrown away).
+for _ in $(seq 600); do
+  shown=$(screen)
+  grep -q '^steps ended: ' <<<"$shown" && break
+  if sed '/^$/d' <<<"$shown" | tail -n 1 | grep -q 'Replace? \[Y/N\] *$'; then
+    "${pane[@]}" send-keys Y
+  fi
+  sleep 0.1
+done
+shown=$(screen)
+"${pane[@]}" kill-server
+grep -q '^steps ended: 0$' <<<"$shown" || fail "README.txt's steps ($line) did not end well:"$'\n'"$shown"
+[ "$(grep -c '^Success!' <<<"$shown")" -eq "$runs" ] ||
+  fail "not every step of README.txt said Success!:"$'\n'"$shown"
+cmp "$readme_folder/report.866" "$source_dir/samples/report.866" ||
+  fail "README.txt's steps ($line), each question answered Y, changed the shipped sample"
+echo "check-zip: passed: the unpacked fenwold.exe and marrish.exe converted the sample under wine, and README.txt's steps left the sample as it is"

@@ -287,6 +287,50 @@ TEST(WindowsRedirected, FailureLinesAndExitStatuses) {
   }
 }
 
+// The name wine's Windows gives a file of the host: its drive Z: is the host's root.
+std::string WindowsName(const fs::path& path) {
+  std::string name = "Z:" + path.string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+// Names the system takes as they are (\\?\ in front) open for input and for output, as do
+// names past 260 characters, with and without that prefix; a \\?\UNC\ name goes to the
+// system, which has no such share here.
+TEST(WindowsRedirected, VerbatimAndLongNamesOpen) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  fs::path deep = dir.path();
+  for (int i = 0; WindowsName(deep).size() <= 280; ++i) {
+    deep /= std::string(40, 'd') + std::to_string(i);
+  }
+  fs::create_directories(deep);
+  Put(deep, "in.866", Sample());
+  const std::string in = WindowsName(deep / "in.866");
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"\\\\?\\" + in, "\\\\?\\" + WindowsName(deep / "verbatim.1251")},
+      {in, WindowsName(deep / "long.1251")},
+      {"\\\\?\\" + WindowsName(dir / "in.866"), WindowsName(dir / "short.1251")},
+  };
+  fs::copy_file(deep / "in.866", dir / "in.866");
+  for (const auto& [input, output] : names) {
+    const RunResult run =
+        RunCommand(WindowsCommand(Program::kFenwold, {input, output}), {.cwd = dir.path()});
+    EXPECT_EQ(run.status, 0) << input << " " << output << ": " << run.out;
+    EXPECT_NE(run.out.find("\r\nSuccess!\r\n"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(ReadFile(deep / "verbatim.1251"), SampleReference());
+  EXPECT_EQ(ReadFile(deep / "long.1251"), SampleReference());
+  EXPECT_EQ(ReadFile(dir / "short.1251"), SampleReference());
+
+  const RunResult unc =
+      RunCommand(WindowsCommand(Program::kFenwold, {"\\\\?\\UNC\\localhost\\share\\in.866", "out"}),
+                 {.cwd = dir.path()});
+  EXPECT_EQ(unc.status, 1);
+  EXPECT_NE(unc.out.find("Can't open input file!\r\n"), std::string::npos) << unc.out;
+  EXPECT_EQ(unc.out.find("Error 64"), std::string::npos) << unc.out;
+}
+
 // Standard output's file, here a file that the shell redirects it to, is open for output: the
 // run does not read it as its input, as on POSIX.
 TEST(WindowsRedirected, StandardOutputsFileIsNoInput) {
@@ -607,6 +651,72 @@ TEST(WindowsScreen, TheBottomRowIsNeverWrittenAndTheCursorComesBack) {
   EXPECT_EQ(terminal.Show("#{cursor_x},#{cursor_y} #{cursor_flag}"), "0,23 1");
 }
 
+// The console as the output (CON, CONOUT$, the console device CONS:), answered Y: the converted
+// text goes on below the answer's empty line, "Success!" on a row of its own below the text, the
+// cursor below that. Read back from the console's screen buffer (console_rows.exe), where wine's
+// console keeps what the programs wrote, and from the pane it draws.
+TEST(WindowsScreen, TheConsoleAsTheOutputGoesOnBelowTheLines) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  for (const std::string name : {"CON", "CONOUT$", "CONS:"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    Put(dir.path(), "r.1251", "first line\r\nsecond line\r\n");
+    Terminal terminal(dir.path(), "clear; exec " + ShellQuote(kWine) + " " +
+                                      ShellQuote(WINDOWS_CONSOLE_ROWS_PATH) + " rows.txt " +
+                                      ShellQuote(kWindowsMarrish) + " r.1251 " + ShellQuote(name));
+    // The system's console is there, and asks; the console device is the program's own.
+    const bool asks = name != "CONS:";
+    if (asks) {
+      ASSERT_TRUE(WaitForKeyboard(terminal, "Replace? [Y/N]")) << terminal.Screen();
+      terminal.Keys({"y"});
+    }
+    EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Screen();
+    std::vector<std::string> expected = {
+        "Korvida - Sedrano 1.00", kAuthorshipUtf8, "", "InFile:  R.1251", "OutFile: " + name, "",
+    };
+    if (asks) expected.insert(expected.end(), {"Output file exist! Replace? [Y/N] Y", ""});
+    expected.insert(expected.end(), {"first line", "second line", "Success!", ""});
+    std::vector<std::string> buffer = RowsOf(ReadFile(dir / "rows.txt"));
+    buffer.resize(expected.size());
+    EXPECT_EQ(buffer, expected) << ReadFile(dir / "rows.txt");
+    std::vector<std::string> pane = RowsOf(terminal.Screen());
+    pane.resize(expected.size());
+    EXPECT_EQ(pane, expected) << terminal.Screen();
+  }
+}
+
+// Typed in cmd.exe, a command line that wraps onto a second row: the program starts on the row
+// below it, the banner's empty line in its place. Read back from the console's screen buffer,
+// since wine's console may draw these rows over one another on the terminal (README.md).
+TEST(WindowsScreen, AProgramStartsBelowACommandLineThatWrapped) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  TempDir dir;
+  Put(dir.path(), "in", "text");
+  Terminal terminal(dir.path(), "clear; exec " + ShellQuote(kWine) + " cmd");
+  ASSERT_TRUE(WaitForKeyboard(terminal, ">"));
+  const std::string command = WindowsName(WINDOWS_CONSOLE_ROWS_PATH) + " rows.txt " +
+                              WindowsName(kWindowsFenwold) + " in out";
+  ASSERT_GT(command.size(), 80u);
+  terminal.Keys({"-l", command});
+  terminal.Keys({"Enter"});
+  ASSERT_TRUE(test_support::WaitUntil([&] { return fs::exists(dir / "rows.txt"); }));
+  RunCommand({"sleep", "0.3"});
+  terminal.Keys({"-l", "exit"});
+  terminal.Keys({"Enter"});
+  const std::vector<std::string> rows = RowsOf(ReadFile(dir / "rows.txt"));
+  const auto end_of_command = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.size() >= 7 && row.compare(row.size() - 7, 7, " in out") == 0;
+  });
+  ASSERT_NE(end_of_command, rows.end()) << ReadFile(dir / "rows.txt");
+  // The command's last row is not the row of the prompt: the command wrapped.
+  EXPECT_EQ(end_of_command->find(">"), std::string::npos) << ReadFile(dir / "rows.txt");
+  const std::vector<std::string> expected = {
+      "Korvida - Lintaro 1.00", kAuthorshipUtf8, "", "InFile:  IN", "OutFile: OUT", "", "Success!"};
+  ASSERT_GE(rows.end() - end_of_command, 8);
+  EXPECT_EQ(std::vector<std::string>(end_of_command + 1, end_of_command + 8), expected)
+      << ReadFile(dir / "rows.txt");
+}
+
 // The console host's own tests need a console, which wine gives a program on a terminal; their
 // report goes to a file, since the console is what they test.
 TEST(WindowsScreen, TheConsoleHostTestsPassOnAConsole) {
@@ -617,7 +727,7 @@ TEST(WindowsScreen, TheConsoleHostTestsPassOnAConsole) {
                                     " --gtest_color=no --gtest_output=xml:report.xml");
   EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Screen();
   const std::string report = ReadFile(dir / "report.xml");
-  EXPECT_NE(report.find("tests=\"4\" failures=\"0\""), std::string::npos) << report;
+  EXPECT_NE(report.find("tests=\"5\" failures=\"0\""), std::string::npos) << report;
   EXPECT_EQ(report.find("result=\"skipped\""), std::string::npos) << report;
 }
 
@@ -730,6 +840,45 @@ TEST(WindowsPrograms, EveryImportIsDocumentedForTheMinimumWindows) {
             << exe << " imports " << function << ", documented from " << entry->second;
       }
     }
+  }
+}
+
+// The application manifest, resource 1 of type 24 (RT_MANIFEST): the programs are aware of long
+// paths and declare every Windows from the minimum on as supported. The identifiers are those
+// Windows gives its versions in manifests.
+TEST(WindowsPrograms, TheManifestDeclaresLongPathsAndTheSupportedWindows) {
+  SKIP_WITHOUT_WINDOWS_RUN();
+  const std::set<std::string> supported = {
+      "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Windows Vista
+      "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+      "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
+      "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // Windows 8.1
+      "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
+  };
+  for (const std::string& exe : kWindowsPrograms) {
+    const std::string dump = RunCommand({MINGW_OBJDUMP, "-p", exe}).out;
+    const std::size_t type = dump.find("Entry: ID: 0x000018");
+    ASSERT_NE(type, std::string::npos) << exe << ": no manifest resource";
+    EXPECT_EQ(dump.find("Entry: ID: ", type + 1), dump.find("Entry: ID: 0x000001", type + 1))
+        << exe << ": the manifest is not resource 1";
+    const std::string bytes = ReadFile(exe);
+    const std::size_t begin = bytes.find("<assembly ");
+    const std::size_t end = bytes.find("</assembly>");
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos && begin < end) << exe;
+    const std::string manifest = bytes.substr(begin, end - begin);
+    EXPECT_NE(manifest.find("xmlns:ws2=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\""),
+              std::string::npos);
+    EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos)
+        << exe;
+    EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos)
+        << exe;
+    std::set<std::string> declared;
+    for (std::size_t at = manifest.find("<supportedOS Id=\""); at != std::string::npos;
+         at = manifest.find("<supportedOS Id=\"", at + 1)) {
+      const std::size_t id = at + std::string_view("<supportedOS Id=\"").size();
+      declared.insert(manifest.substr(id, manifest.find('"', id) - id));
+    }
+    EXPECT_EQ(declared, supported) << exe;
   }
 }
 

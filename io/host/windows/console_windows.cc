@@ -5,6 +5,11 @@
 // records (ReadConsoleInputW) and decoded by KeyOfRecord. A handle is the console when
 // GetConsoleMode succeeds on it: NUL is a character device too, but not a console.
 //
+// Bytes that reach the console around the layer (a file that is the console, CON, CONOUT$; the
+// console device CONS:) are written by the console at its own cursor, which is first put at the
+// layer's cursor; where they left it is then the layer's next start (TakeScreenChange), so that
+// they never land on the layer's lines nor its lines on them.
+//
 // Given back on every way out (RestoreConsole, and a console control event that ends the run):
 // the input mode and the cursor's shape, the cursor placed at the layer's cursor. The code
 // pages are never changed: every character goes through the console as UTF-16.
@@ -55,15 +60,20 @@ std::optional<DWORD> saved_input_mode;
 // Keys decoded from the records read so far and not yet handed out.
 std::deque<ByteString> keys;
 
-// The screen: the window's top left cell in the buffer and the cursor's shape before the run,
-// once StartScreen ran.
+// The screen: the window's top left cell in the buffer, the cursor's shape before the run, and
+// the layer's cursor as its last drawing left it (column `columns` + 1 on a full row), once
+// StartScreen ran.
 struct Screen {
   COORD origin{};
   int columns = 0;
   int rows = 0;
   CONSOLE_CURSOR_INFO cursor{};
+  int cursor_row = 1;
+  int cursor_column = 1;
 };
 std::optional<Screen> screen;
+// Bytes reached the console around the layer since TakeScreenChange last looked.
+bool written_around = false;
 // The operations that end the screen output as it stands now.
 std::vector<ScreenOperation> screen_end;
 
@@ -140,13 +150,58 @@ void Draw(const ScreenOperation& operation) {
       break;
     }
     case ScreenOperation::Kind::kPlaceCursor:
-      // The console's size is not followed: its cursor is placed once, at the end.
+      // The console's size is not followed: its cursor is placed when bytes go around the
+      // layer (FollowLayerCursor), and at the end.
+      screen->cursor_row = operation.row;
+      screen->cursor_column = operation.column;
       break;
     case ScreenOperation::Kind::kEnd:
       ::SetConsoleCursorPosition(out, Cell(operation.row, operation.column));
       ::SetConsoleCursorInfo(out, &screen->cursor);
       break;
   }
+}
+
+// Before bytes go to the console around the layer: the console's cursor is put where the layer's
+// next character would go (on a full row, the start of the row below it), once for all the
+// bytes that go around before the layer draws again. Called with the console locked.
+void FollowLayerCursor() {
+  if (!screen || written_around) return;
+  written_around = true;
+  int row = screen->cursor_row;
+  int column = screen->cursor_column;
+  if (column > screen->columns) {
+    if (row < screen->rows) {
+      ++row;
+      column = 1;
+    } else {
+      column = screen->columns;
+    }
+  }
+  ::SetConsoleCursorPosition(Output(), Cell(row, column));
+}
+
+// The window's size and the console's cursor in it, as the buffer tells them now; `started`,
+// when given, takes the window's place in the buffer and its size.
+ScreenReport AskScreen(Screen* started) {
+  ScreenReport report;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(Output(), &info)) return report;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  if (started != nullptr) {
+    started->origin = {info.srWindow.Left, info.srWindow.Top};
+    started->columns = columns;
+    started->rows = rows;
+  }
+  report.size = ScreenReport::Size{columns, rows};
+  const COORD cursor = info.dwCursorPosition;
+  if (cursor.X >= info.srWindow.Left && cursor.X <= info.srWindow.Right &&
+      cursor.Y >= info.srWindow.Top && cursor.Y <= info.srWindow.Bottom) {
+    report.cursor =
+        ScreenReport::Position{cursor.Y - info.srWindow.Top + 1, cursor.X - info.srWindow.Left + 1};
+  }
+  return report;
 }
 
 // The console as it was: the screen's end drawn, the keyboard's mode given back.
@@ -261,24 +316,18 @@ std::optional<std::uint8_t> ReadInputByte() {
 bool OutputIsScreen() { return IsConsole(Output()); }
 
 ScreenReport StartScreen() {
-  ScreenReport report;
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(Output(), &info)) return report;
   Screen started;
-  started.origin = {info.srWindow.Left, info.srWindow.Top};
-  started.columns = info.srWindow.Right - info.srWindow.Left + 1;
-  started.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  const ScreenReport report = AskScreen(&started);
+  if (!report.size) return report;
   if (!::GetConsoleCursorInfo(Output(), &started.cursor)) started.cursor = {25, TRUE};
   started.cursor.bVisible = TRUE;
-  report.size = ScreenReport::Size{started.columns, started.rows};
-  const COORD cursor = info.dwCursorPosition;
-  if (cursor.X >= info.srWindow.Left && cursor.X <= info.srWindow.Right &&
-      cursor.Y >= info.srWindow.Top && cursor.Y <= info.srWindow.Bottom) {
-    report.cursor =
-        ScreenReport::Position{cursor.Y - info.srWindow.Top + 1, cursor.X - info.srWindow.Left + 1};
+  if (report.cursor) {
+    started.cursor_row = report.cursor->row;
+    started.cursor_column = report.cursor->column;
   }
   Lock lock;
   screen = started;
+  written_around = false;
   return report;
 }
 
@@ -307,6 +356,7 @@ Status WriteOutput(std::string_view bytes) {
                                  : static_cast<wchar_t>(kCp866Glyphs[byte]));
     }
     Lock lock;
+    FollowLayerCursor();
     DWORD done = 0;
     if (!::WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &done, nullptr)) {
       return {.failure = FailureOfWindowsError(::GetLastError())};
@@ -326,11 +376,19 @@ Status WriteOutput(std::string_view bytes) {
   return {.ok = true};
 }
 
-// The console window is the run's alone: no suspend, and its size is not followed.
-ScreenChange TakeScreenChange() { return {}; }
+// The console window is the run's alone: no suspend, and its size is not followed. Its cursor
+// is, after bytes went around the layer: the window may have moved in the buffer with them.
+ScreenChange TakeScreenChange() {
+  Lock lock;
+  if (!screen || !written_around) return {};
+  written_around = false;
+  return {.kind = ScreenChange::Kind::kMoved, .report = AskScreen(&*screen)};
+}
 
-// Nor is its cursor, which is placed only at the end.
-void ScreenWrittenAround() {}
+void ScreenWrittenAround() {
+  Lock lock;
+  FollowLayerCursor();
+}
 
 // Every report of this host is addressable; the console shows cp866 glyphs as WriteOutput does.
 Status WriteScreenText(std::string_view cp866) { return WriteOutput(cp866); }

@@ -204,6 +204,65 @@ TEST_F(ConsoleWindowsTest, ScreenOperationsOnTheWindowLeaveTheBottomRowAlone) {
   EXPECT_EQ(info.dwCursorPosition.Y - info.srWindow.Top, 2);
 }
 
+// Bytes written to the console around the layer (a file that is the console, the console device)
+// go on at the layer's cursor, not where the console's own cursor was; the next change the
+// layer takes is the cursor they left, once.
+TEST_F(ConsoleWindowsTest, BytesWrittenAroundGoOnAtTheLayersCursor) {
+  SKIP_WITHOUT_CONSOLE();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ASSERT_TRUE(::GetConsoleScreenBufferInfo(Out(), &info));
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  StartScreen();
+  EXPECT_EQ(TakeScreenChange().kind, ScreenChange::Kind::kNone);
+  using Kind = ScreenOperation::Kind;
+  DrawScreen(std::vector<ScreenOperation>{
+      {.kind = Kind::kStart, .columns = columns, .rows = rows},
+      {.kind = Kind::kPut, .row = 1, .column = 1, .characters = "banner"},
+      {.kind = Kind::kPut, .row = 2, .column = 1, .characters = "question Y"},
+      {.kind = Kind::kPlaceCursor, .row = 4, .column = 1}});
+  // The console file, written in two pieces, the layer drawing nothing between them.
+  const HANDLE console =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(console, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ScreenWrittenAround();
+  ::WriteFile(console, "text\r\nmore", 10, &done, nullptr);
+  ScreenWrittenAround();
+  ::WriteFile(console, " of it\r\n", 8, &done, nullptr);
+  ::CloseHandle(console);
+  EXPECT_EQ(Cells(info, 1, 8), L"banner  ");
+  EXPECT_EQ(Cells(info, 2, 12), L"question Y  ");
+  EXPECT_EQ(Cells(info, 4, 6), L"text  ");
+  EXPECT_EQ(Cells(info, 5, 12), L"more of it  ");
+  ScreenChange change = TakeScreenChange();
+  EXPECT_EQ(change.kind, ScreenChange::Kind::kMoved);
+  ASSERT_TRUE(change.report.cursor.has_value());
+  EXPECT_EQ(change.report.cursor->row, 6);
+  EXPECT_EQ(change.report.cursor->column, 1);
+  EXPECT_EQ(TakeScreenChange().kind, ScreenChange::Kind::kNone);
+
+  // The console device's bytes, after the layer's cursor ended a full row: they start on the
+  // row below it.
+  DrawScreen(std::vector<ScreenOperation>{
+      {.kind = Kind::kStart, .row = 6, .column = 1, .columns = columns, .rows = rows},
+      {.kind = Kind::kPut,
+       .row = 6,
+       .column = 1,
+       .characters = std::string(static_cast<std::size_t>(columns), 'x')},
+      {.kind = Kind::kPlaceCursor, .row = 6, .column = columns + 1}});
+  WriteOutput("device\r\n");
+  EXPECT_EQ(Cells(info, 6, columns), std::wstring(static_cast<std::size_t>(columns), L'x'));
+  EXPECT_EQ(Cells(info, 7, 8), L"device  ");
+  change = TakeScreenChange();
+  EXPECT_EQ(change.kind, ScreenChange::Kind::kMoved);
+  ASSERT_TRUE(change.report.cursor.has_value());
+  EXPECT_EQ(change.report.cursor->row, 8);
+  EXPECT_EQ(change.report.cursor->column, 1);
+  SetScreenEnd(std::vector<ScreenOperation>{{.kind = Kind::kEnd, .row = 8, .column = 1}});
+}
+
 TEST_F(ConsoleWindowsTest, TypedTextBecomesCp866) {
   EXPECT_EQ(TypedTextToCp866(ByteString("a\xD1\x88-\xE2\x82\xAC-\xF0\x9F\x98\x80-\xFF")),
             ByteString({'a', 0xE8, '-', '?', '-', '?', '-', '?'}));

@@ -107,10 +107,16 @@ OpenResult Open(const ByteString& name, DWORD access, DWORD sharing, DWORD dispo
   OpenResult result{.ok = true,
                     .handle = static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(handle)),
                     .info = Described(handle)};
-  // A handle that answers for a console mode is the console itself (CON, CONIN$).
+  // A handle that answers for a console mode is the console itself (CON, CONIN$). One open for
+  // writing alone (CON, CONOUT$ as an output) cannot answer that, the mode asking for read
+  // access, but takes a console write of no characters, which no other device takes (NUL
+  // refuses it).
   DWORD mode = 0;
+  DWORD none = 0;
   result.info.console =
-      result.info.type == FileType::kCharacterDevice && ::GetConsoleMode(handle, &mode) != 0;
+      result.info.type == FileType::kCharacterDevice &&
+      (::GetConsoleMode(handle, &mode) != 0 ||
+       ((access & GENERIC_WRITE) != 0 && ::WriteConsoleW(handle, L"", 0, &none, nullptr) != 0));
   return result;
 }
 
