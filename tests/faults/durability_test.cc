@@ -289,23 +289,33 @@ TEST(LateQuestion, AnsweredNoLeavesTheOutputAndEndsWithStatus2) {
   EXPECT_EQ(pane.Screen().find("Success!"), std::string::npos) << pane.Screen();
 }
 
-// Standard input closed and four descriptors: the new output's create lands on descriptor 0 and
-// moving it above the standard streams fails. The run fails with 67 and the file it made is gone.
+// Standard input closed and too few descriptors: the new output's create lands on descriptor 0
+// and moving it above the standard streams fails. The run fails with 67 and the file it made is
+// gone. The fewest descriptors with which the input still opens (four, unless the test's own
+// runner left more open) are found by trying.
 TEST(NewOutput, AnOpenThatFailsAfterItsCreateLeavesNoFile) {
   TempDir dir;
   WriteFile(dir / "in", "text");
-  Child child({e2e::FenwoldPath(), "in", "out"},
-              {.cwd = dir.path(), .stdin_fd = test_support::kClosed, .before_exec = [] {
-                 const rlimit low = {4, 4};
-                 setrlimit(RLIMIT_NOFILE, &low);
-               }});
-  const int status = child.Wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(child.out(),
-            FailedRun("IN", "OUT", "Can't open output file!", "Error 67: Too many files"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
-  EXPECT_EQ(ReadFile(dir / "in"), "text");
+  for (rlim_t limit = 4; limit <= 64; ++limit) {
+    Child child({e2e::FenwoldPath(), "in", "out"},
+                {.cwd = dir.path(), .stdin_fd = test_support::kClosed, .before_exec = [limit] {
+                   const rlimit low = {limit, limit};
+                   setrlimit(RLIMIT_NOFILE, &low);
+                 }});
+    const int status = child.Wait();
+    if (child.out().empty() || child.out().find("Can't open input file!") != std::string::npos) {
+      continue;
+    }
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child.out(),
+              FailedRun("IN", "OUT", "Can't open output file!", "Error 67: Too many files"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_EQ(ReadFile(dir / "in"), "text");
+    return;
+  }
+  FAIL() << "the input did not open with up to 64 descriptors";
 }
 
 }  // namespace
