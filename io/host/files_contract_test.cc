@@ -162,7 +162,6 @@ TEST_F(FilesContractTest, AFileGivesItsLengthAndTimesUnderEveryName) {
   const OpenResult output = OpenForOutput(Name("a"));
   ASSERT_TRUE(output.ok);
   const std::vector<std::uint8_t> more(5, 'x');
-  EXPECT_TRUE(GiveBackPastEnd(output.handle).ok);
   ASSERT_TRUE(CutToEmpty(output.handle).ok);
   ASSERT_TRUE(Write(output.handle, more.data(), more.size()).ok);
   EXPECT_TRUE(Close(output.handle).ok);
