@@ -508,6 +508,8 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   const std::size_t buffer_size =
       record_length > 0 ? static_cast<std::size_t>(record_length) : kDefaultBufferSize;
   if (!Allocate(*record, buffer_size)) Fail(kOutOfMemory);
+  // The name of a file this open makes new, kept for the flush of its folder at the close.
+  if (!input && creation == host::Creation::kCreateOnly) record->made_name = name;
 
   const host::OpenResult opened =
       input ? host::OpenForInput(name) : host::OpenForOutput(name, creation);
@@ -540,7 +542,6 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   // A file made new by this open is empty already: only a file that was there is cut.
   record->cut_pending =
       !input && record->type == host::FileType::kRegular && creation != host::Creation::kCreateOnly;
-  if (!input && creation == host::Creation::kCreateOnly) record->made_name = name;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
   return true;
 }

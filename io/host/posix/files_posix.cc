@@ -21,6 +21,12 @@ namespace {
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
 
+// The folder that holds the file `name`: its part before the last slash.
+std::string FolderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+}
+
 // The failure of a call on `name` that set errno: a missing name in a missing directory is a
 // missing path, and a socket, which open(2) refuses as a device that is not there (ENXIO), is a
 // file that cannot be opened.
@@ -34,12 +40,8 @@ HostFailure FailureOfName(const std::string& name, int error_number) {
     return failure;
   }
   if (failure != HostFailure::kNotFound) return failure;
-  const std::size_t slash = name.rfind('/');
-  const std::string directory = slash == std::string::npos ? "."
-                                : slash == 0               ? "/"
-                                                           : name.substr(0, slash);
   struct stat status;
-  if (::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return failure;
+  if (::stat(FolderOf(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return failure;
   return HostFailure::kPathNotFound;
 }
 
@@ -85,9 +87,9 @@ bool IsConsoleTerminal(int descriptor, const struct stat& status) {
   return false;
 }
 
-// Removes the file that an open which only creates made under `path` and then failed with
-// (`descriptor` still open on it), so that a failed open leaves no new file: only while the name
-// still leads to that file, never to one that another process has put there since.
+// Removes the file that an open which only creates has just made under `path` (`descriptor`,
+// still open, is that file) when the open fails after all, so that a failed open leaves no new
+// file: only while the name still leads to that file, never to one another process put there.
 void RemoveMade(const std::string& path, int descriptor) {
   struct stat made;
   struct stat named;
@@ -283,11 +285,7 @@ Status Flush(FileHandle handle) {
 }
 
 Status FlushFolderOf(const ByteString& name) {
-  const std::string path(name.view());
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
+  const std::string folder = FolderOf(std::string(name.view()));
   const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return {.ok = true};
   int result;
