@@ -119,6 +119,41 @@ TEST(PowerCut, AfterSuccessAndRemovingTheInputTheOutputIsWhole) {
   }
 }
 
+// The disk gone (ext4 shut down) after every byte of the output was written and before its
+// flush: the flushes of the new file and of its folder fail, and the run ends with the write
+// failure, never "Success!". The input
+// is a FIFO that the test holds open until the program has written all it was given (two whole
+// bufferfuls, which go out as soon as they are full) and waits for more.
+TEST(PowerCut, AFlushThatFailsIsAWriteFailure) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop device";
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "in").c_str(), 0600), 0);
+  const std::string input = e2e::SampleBytes(128 * 1024);
+  const int code = WithLoopDisk(dir.path(), 32, [&] {
+    Child run({e2e::FenwoldPath(), "in", "m/out"}, {.cwd = dir.path()});
+    const int writer = test_support::OpenFifoForWriting(dir / "in");
+    if (writer < 0 || !test_support::WriteAll(writer, input)) return 1;
+    if (!test_support::WaitForSize(dir / "m" / "out", input.size()) ||
+        !run.WaitUntilBlockedIn(SYS_read)) {
+      return 2;
+    }
+    const int disk = ::open((dir / "m").c_str(), O_RDONLY | O_DIRECTORY);
+    std::uint32_t flags = kShutdownWithoutLogFlush;
+    if (disk < 0 || ::ioctl(disk, kExt4Shutdown, &flags) != 0) return kNoLoopDisk;
+    ::close(disk);
+    ::close(writer);
+    const int status = run.Wait();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) return 3;
+    if (run.out().find("Success!") != std::string::npos) return 4;
+    return run.out().find("Can't write to output file!\r\nError 57: Device I/O error\r\n") !=
+                   std::string::npos
+               ? 0
+               : 5;
+  });
+  SKIP_UNLESS_LOOP_DISK(code);
+  EXPECT_EQ(code, 0);
+}
+
 // A disk that refuses the 8 MiB set aside ahead of a long output (an ext4 with less free than
 // that; ext4, unlike tmpfs, keeps the blocks it found before it ran out): "Success!", and the
 // output takes no more of the disk than its bytes.
