@@ -10,13 +10,16 @@ floors, plain copies that recode nothing: cat, dd bs=64K and dd bs=512K, on the 
 that each command and its floors see the same state of a shared, noisy machine. Each command's
 ratio is the median over the pairs of its time divided by the time of the floor, the fastest of
 the three in that pair (so that one floor's bad run does not move it); the ratio to dd bs=64K
-alone, the floor of earlier versions of this benchmark, is kept beside it. For each
+alone, the floor of earlier versions of this benchmark, is kept beside it. Our programs flush
+their outputs to the disk before they end (fdatasync), which the plain copies do not: each pair
+also runs two durable floors, dd bs=512K conv=fdatasync and cat followed by sync of the output,
+and the ratio to the faster of those two is reported beside ("x durable"). For each
 command it also reports the median system time and minor page faults of its runs (wait4), its
 peak resident memory (/usr/bin/time -v), for our two programs the time per byte at 1, 16 and
 256 MiB, and the start-up cost: a run that prints the usage text against /bin/true. Then the
 case of an archive of many small DOS files: 2,000 files of 4 KiB, cut from the same texts,
 converted one run per file from a shell loop, against the same loop copying each file with dd
-bs=64K, and the loops of the peers that convert one file per run (iconv, tr) for
+bs=64K (and, for the durable ratio, with dd bs=64K conv=fdatasync), and the loops of the peers that convert one file per run (iconv, tr) for
 reference. Last, when the Windows build is there (fenwold.exe, marrish.exe and
 plain_copy_windows.exe) and wine is installed, the Windows programs under wine on the same
 input against a plain ReadFile/WriteFile copy with 64 KiB and 512 KiB buffers, built by the same
@@ -223,6 +226,8 @@ class Command:
 
 
 FLOOR_NAMES = ("cat", "dd bs=64K", "dd bs=512K")
+# Plain copies that flush the output to the disk before they end, as our programs do.
+DURABLE_FLOOR_NAMES = ("dd bs=512K conv=fdatasync", "cat && sync")
 OLD_FLOOR = "dd bs=64K"  # the floor of earlier versions, kept for comparison
 
 
@@ -234,6 +239,12 @@ def floor_commands(tools, src, out):
                                            "status=none"], output=out),
         "dd bs=512K": Command("dd bs=512K", [tools["dd"], f"if={src}", f"of={out}", "bs=512K",
                                              "status=none"], output=out),
+        "dd bs=512K conv=fdatasync": Command(
+            "dd bs=512K conv=fdatasync",
+            [tools["dd"], f"if={src}", f"of={out}", "bs=512K", "conv=fdatasync", "status=none"],
+            output=out),
+        "cat && sync": Command("cat && sync", ["/bin/sh", "-c", 'cat "$1" > "$2" && sync "$2"',
+                                               "sh", src, out], output=out),
     }
 
 
@@ -243,24 +254,33 @@ class Pairs:
     pair (the floor), so that one floor's bad run does not move it; its ratio to one floor
     (dd bs=64K, the old floor) is kept beside it."""
 
-    def __init__(self, floor_names):
+    def __init__(self, floor_names, durable_names=DURABLE_FLOOR_NAMES):
         self.floor_names = floor_names
+        self.durable_names = durable_names  # timed in each pair too, for the durable ratio
         self.times = {}   # command name -> [Run]
         self.floors = {}  # command name -> {floor name -> [Run]}, index by index with times
 
     def time(self, name, command, floors, round_number):
         """One pair: the floors, in an order that turns with the round, then the command."""
-        shift = round_number % len(self.floor_names)
-        order = self.floor_names[shift:] + self.floor_names[:shift]
-        runs = self.floors.setdefault(name, {f: [] for f in self.floor_names})
+        every = self.floor_names + self.durable_names
+        shift = round_number % len(every)
+        order = every[shift:] + every[:shift]
+        runs = self.floors.setdefault(name, {f: [] for f in every})
         for floor_name in order:
             runs[floor_name].append(floors[floor_name].run())
         self.times.setdefault(name, []).append(command.run())
 
-    def pair_floors(self, name):
-        """The fastest floor's time in each pair of `name`."""
-        return [min(self.floors[name][f][i].wall for f in self.floor_names)
+    def pair_floors(self, name, durable=False):
+        """The fastest floor's time in each pair of `name` (of the durable floors, or else of
+        the plain ones)."""
+        names = self.durable_names if durable else self.floor_names
+        return [min(self.floors[name][f][i].wall for f in names)
                 for i in range(len(self.times[name]))]
+
+    def durable_ratio(self, name):
+        """The median of the command's time over the faster durable floor's in its pair."""
+        return statistics.median(t.wall / f for t, f in
+                                 zip(self.times[name], self.pair_floors(name, durable=True)))
 
     def floor_runs(self, floor_name):
         """(that floor's run, the fastest floor's time in its pair), over every pair."""
@@ -345,22 +365,24 @@ def median_ratio(times, floors):
 def print_table(pairs, names, peak, checks, old_floor=OLD_FLOOR, old_label="x dd64K"):
     """The rows of `names` in `pairs`, after a row for each floor; the column `old_label` is
     the ratio to `old_floor` alone."""
-    print(f"{'command':56} {'ratio':>6} {'min':>6} {'max':>6} {old_label:>7} {'system':>7} "
-          f"{'faults':>7} {'peak RSS':>10}  output")
+    print(f"{'command':56} {'ratio':>6} {'min':>6} {'max':>6} {old_label:>7} {'x durable':>9} "
+          f"{'system':>7} {'faults':>7} {'peak RSS':>10}  output")
     total = sum(len(runs) for runs in pairs.times.values())
-    for floor_name in pairs.floor_names:
+    for floor_name in pairs.floor_names + pairs.durable_names:
         runs = [run for run, _ in pairs.floor_runs(floor_name)]
         old = pairs.floor_median(floor_name) / pairs.floor_median(old_floor)
         print(f"{floor_name + ' (floor)':56} {pairs.floor_ratio(floor_name):6.2f} {'':>6} {'':>6} "
-              f"{old:7.2f} {statistics.median(r.sys for r in runs):6.3f}s "
+              f"{old:7.2f} {'':>9} {statistics.median(r.sys for r in runs):6.3f}s "
               f"{statistics.median(r.faults for r in runs):7.0f} "
               f"{fmt_kib(peak.get(floor_name))}  median {pairs.floor_median(floor_name):.3f} s, "
               f"fastest in {pairs.fastest_count(floor_name)} of {total} pairs")
     for name in names:
         ratios = pairs.ratios(name)
         runs = pairs.times[name]
+        durable = f"{pairs.durable_ratio(name):.2f}" if pairs.durable_names else ""
         print(f"{name:56} {statistics.median(ratios):6.2f} {min(ratios):6.2f} {max(ratios):6.2f} "
-              f"{pairs.ratio(name, old_floor):7.2f} {statistics.median(r.sys for r in runs):6.3f}s "
+              f"{pairs.ratio(name, old_floor):7.2f} {durable:>9} "
+              f"{statistics.median(r.sys for r in runs):6.3f}s "
               f"{statistics.median(r.faults for r in runs):7.0f} {fmt_kib(peak.get(name))}  "
               f"{checks.get(name, '')}")
 
@@ -568,6 +590,8 @@ SMALL_SIZE = 4096
 LOOP_RUN = 'in=$1 out=$2; shift 2; for f in "$in"/*; do "$@" "$f" "$out/${f##*/}" || exit 1; done'
 LOOP_DD = ('in=$1 out=$2; for f in "$in"/*; do '
            '"$3" if="$f" of="$out/${f##*/}" bs=64K status=none || exit 1; done')
+LOOP_DD_SYNC = ('in=$1 out=$2; for f in "$in"/*; do '
+                '"$3" if="$f" of="$out/${f##*/}" bs=64K conv=fdatasync status=none || exit 1; done')
 LOOP_STDOUT = ('in=$1 out=$2; shift 2; for f in "$in"/*; do '
                '"$@" "$f" > "$out/${f##*/}" || exit 1; done')
 LOOP_STDIN = ('in=$1 out=$2; shift 2; for f in "$in"/*; do '
@@ -603,6 +627,10 @@ def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pai
     def floor(src):
         return Loop("dd bs=64K loop", LOOP_DD, folders[src], out_folder, [tools["dd"]])
 
+    def durable_floor(src):
+        return Loop("dd bs=64K conv=fdatasync loop", LOOP_DD_SYNC, folders[src], out_folder,
+                    [tools["dd"]])
+
     jobs = []  # (loop, its input text, the table its outputs must match or None)
     if "fenwold" in programs:
         jobs.append((Loop("fenwold loop", LOOP_RUN, folders[cp866], out_folder,
@@ -635,22 +663,28 @@ def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pai
 
     times = {loop.name: [] for loop, _, _ in jobs}
     floors = {loop.name: [] for loop, _, _ in jobs}
+    durable_floors = {loop.name: [] for loop, _, _ in jobs}
     for round_number in range(pairs):
         shift = round_number % len(jobs)
         for loop, src, _ in jobs[shift:] + jobs[:shift]:
             floors[loop.name].append(floor(src).run())
+            durable_floors[loop.name].append(durable_floor(src).run())
             times[loop.name].append(loop.run())
 
     floor_all = [r.wall for name in floors for r in floors[name]]
+    durable_all = [r.wall for name in durable_floors for r in durable_floors[name]]
     print(f"many small files: {SMALL_FILES} files of {SMALL_SIZE // 1024} KiB, one run per file "
           f"from a shell loop; median over {pairs} pairs of time / time of the same loop with "
           f"dd bs=64K (median {statistics.median(floor_all):.3f} s, "
-          f"{statistics.median(floor_all) / SMALL_FILES * 1e3:.3f} ms a file)")
-    print(f"{'loop':56} {'ratio':>7} {'min':>6} {'max':>6}  output")
+          f"{statistics.median(floor_all) / SMALL_FILES * 1e3:.3f} ms a file); x durable: the "
+          f"same against the loop with dd bs=64K conv=fdatasync (median "
+          f"{statistics.median(durable_all):.3f} s)")
+    print(f"{'loop':56} {'ratio':>7} {'min':>6} {'max':>6} {'x durable':>9}  output")
     for loop, _, _ in jobs:
         ratios = [t.wall / f.wall for t, f in zip(times[loop.name], floors[loop.name])]
+        durable = median_ratio(times[loop.name], durable_floors[loop.name])
         print(f"{loop.name:56} {statistics.median(ratios):7.2f} {min(ratios):6.2f} "
-              f"{max(ratios):6.2f}  {checks[loop.name]}")
+              f"{max(ratios):6.2f} {durable:9.2f}  {checks[loop.name]}")
     print("(python3 is left out of this row: it would start an interpreter for each file; uconv "
           "too, whose loop took 2.3 to 3.2 times dd's and alone a sixth of the benchmark's time)")
 
@@ -707,7 +741,7 @@ def windows_programs(windows_build, cp866, win1251, expected, out, pairs_count, 
                                                                 dos(out))
                            for kib in WINDOWS_COPY_KIB}
                      for src in (cp866, win1251)}
-        windows = Pairs(copy_names)
+        windows = Pairs(copy_names, durable_names=())
         for round_number in range(pairs_count):
             for command, src in jobs[round_number % 2:] + jobs[:round_number % 2]:
                 windows.time(command.name, command, floors_of[src], round_number)

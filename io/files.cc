@@ -45,6 +45,11 @@ constexpr std::int64_t kGrowAfter = 1024 * 1024;
 // being what was written.
 constexpr std::int64_t kSetAsideStep = 8 * 1024 * 1024;
 
+// An output on disk has the host start writing its bytes out to the disk in steps of this many
+// bytes behind its writes, without waiting: the flush before its close, which waits until all of
+// it is on the disk, then finds most of a long output there already.
+constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
+
 // The unit of the host's page cache; a buffer starts at the beginning of one.
 constexpr std::size_t kPageSize = 4096;
 
@@ -87,7 +92,8 @@ struct OpenRecord final {
   Target target = Target::kHostFile;
   host::FileHandle handle{};
   host::FileType type = host::FileType::kRegular;
-  host::FileIdentity identity;
+  // What the open found: the identity, and of a disk file its length and times then.
+  host::FileInfo opened;
 
   // The buffer starts on a page of its own inside its allocation: the host's copies between a
   // file and a buffer that shares no page boundary with the file's pages cost more of the
@@ -118,6 +124,10 @@ struct OpenRecord final {
   // refused to (it is then not asked again).
   std::int64_t set_aside = 0;
   bool set_aside_refused = false;
+  // Output disk file: the bytes from its start that the host was asked to write out to the disk.
+  std::int64_t written_back = 0;
+  // Output disk file made new by this run: its name, for the flush of its folder's entry.
+  ByteString made_name;
 
   // Keyboard: the bytes of the last key not yet handed out.
   ByteString key_bytes;
@@ -188,12 +198,18 @@ Target TargetOf(const ByteString& name) {
 }
 
 // Whether two files of the host that are not character devices are one: of one type, the same
-// file on the same volume, or the same file index where a volume is not known.
-bool SameFile(host::FileType type, const host::FileIdentity& identity,
-              const host::FileInfo& other) {
-  if (type != other.type || identity.file != other.identity.file) return false;
-  return identity.volume == other.identity.volume || !identity.volume_known ||
-         !other.identity.volume_known;
+// file on the same volume, or the same file index where a volume is not known. Or a disk file
+// that a second volume shows again: an overlay's merged folder and a FUSE mirror give the file
+// a device number of their own but keep its inode number, its length and its times to the
+// nanosecond, which a file of another volume that only shares the number does not have too.
+bool SameFile(const host::FileInfo& one, const host::FileInfo& other) {
+  if (one.type != other.type || one.identity.file != other.identity.file) return false;
+  if (one.identity.volume == other.identity.volume || !one.identity.volume_known ||
+      !other.identity.volume_known) {
+    return true;
+  }
+  return one.type == host::FileType::kRegular && one.modified != 0 && one.length == other.length &&
+         one.modified == other.modified && one.changed == other.changed;
 }
 
 // The same-file rule: an input may share its file with other inputs only, an output with
@@ -203,12 +219,12 @@ bool SameFile(host::FileType type, const host::FileIdentity& identity,
 bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
   if (info.type == host::FileType::kCharacterDevice) return false;
   const host::OpenResult console_output = host::ProbeStandardOutput();
-  if (console_output.ok && SameFile(console_output.info.type, console_output.info.identity, info)) {
+  if (console_output.ok && SameFile(console_output.info, info)) {
     return true;
   }
   for (const std::unique_ptr<OpenRecord>& record : open_files) {
     if (record == nullptr || record->target != Target::kHostFile) continue;
-    if (!SameFile(record->type, record->identity, info)) continue;
+    if (!SameFile(record->opened, info)) continue;
     if (mode == FileMode::kOutput || record->mode == FileMode::kOutput) return true;
   }
   return false;
@@ -263,6 +279,18 @@ void SetAsideFor(OpenRecord& record, std::size_t size) {
   } else {
     record.set_aside_refused = true;
   }
+}
+
+// After `size` more bytes of an output on disk were written: the host starts writing them out to
+// the disk once a step of them has gathered behind the last start.
+void Written(OpenRecord& record, std::size_t size) {
+  record.host_bytes += static_cast<std::int64_t>(size);
+  if (record.type != host::FileType::kRegular ||
+      record.host_bytes - record.written_back < kWriteBackStep) {
+    return;
+  }
+  host::StartWriteBack(record.handle, record.written_back, record.host_bytes);
+  record.written_back = record.host_bytes;
 }
 
 // Gives back what was set aside past an output's end, before its close: what is set aside
@@ -329,7 +357,7 @@ host::Status WriteOut(OpenRecord& record) {
   EndLoan(record);
   SetAsideFor(record, waiting.size());
   const host::Status written = host::Write(record.handle, waiting.data(), waiting.size());
-  if (written.ok) record.host_bytes += static_cast<std::int64_t>(waiting.size());
+  if (written.ok) Written(record, waiting.size());
   return written;
 }
 
@@ -379,6 +407,13 @@ bool Refill(OpenRecord& record) {
   if (record.fill == record.buffer_size) Grow(record);
   const host::CountResult read = host::Read(record.handle, record.buffer, record.buffer_size);
   if (!read.ok) Fail(ReadErrorCode(read.failure, record.IsCharacterDevice()));
+  // A disk file that ends before the length it had at its open was cut short while it was read
+  // (by another program): what is left is not the text the run took on, so its end is a failure
+  // of the read. One that grew is read to its new end.
+  if (read.count == 0 && record.type == host::FileType::kRegular &&
+      record.host_bytes < record.opened.length) {
+    Fail(kInputPastEndOfFile);
+  }
   record.host_bytes += read.count;
   record.fill = static_cast<std::size_t>(read.count);
   record.index = 0;
@@ -479,6 +514,8 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   const std::size_t buffer_size =
       record_length > 0 ? static_cast<std::size_t>(record_length) : kDefaultBufferSize;
   if (!Allocate(*record, buffer_size)) Fail(kOutOfMemory);
+  // The name of a file this open makes new, kept for the flush of its folder at the close.
+  if (!input && creation == host::Creation::kCreateOnly) record->made_name = name;
 
   const host::OpenResult opened =
       input ? host::OpenForInput(name) : host::OpenForOutput(name, creation);
@@ -502,7 +539,7 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   record->mode = mode;
   record->handle = opened.handle;
   record->type = opened.info.type;
-  record->identity = opened.info.identity;
+  record->opened = opened.info;
   record->console = opened.info.console;
   if (record->IsCharacterDevice() && !(input && opened.info.reads_what_it_has)) {
     record->buffer_size = 1;
@@ -561,7 +598,16 @@ std::optional<ErrorCode> CloseNumber(FileNumber number) {
   host::Status written{.ok = true};
   if (record->mode == FileMode::kOutput) written = WriteOut(*record);
   GiveBackSetAside(*record);
+  // An output on disk is closed only once its bytes are on the disk: the run's "Success!" follows
+  // this close. A pipe, a socket or a device takes its bytes at their write.
+  if (written.ok && record->mode == FileMode::kOutput && record->HasLength()) {
+    written = host::Flush(record->handle);
+  }
   const host::Status closed = host::Close(record->handle);
+  // And the entry of a file made new, without which the file would not be found after a crash.
+  if (written.ok && closed.ok && !record->made_name.empty()) {
+    written = host::FlushFolderOf(record->made_name);
+  }
   const host::Status& failed = !written.ok ? written : closed;
   if (failed.ok) return std::nullopt;
   return WriteErrorCode(failed.failure, record->IsCharacterDevice()).code;
@@ -731,7 +777,7 @@ void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
         SetAsideFor(record, left);
         const host::Status written = host::Write(record.handle, next, left);
         if (!written.ok) FailWrite(number, written.failure);
-        record.host_bytes += static_cast<std::int64_t>(left);
+        Written(record, left);
         return;
       }
     }

@@ -144,6 +144,45 @@ TEST_F(FilesContractTest, OneFileThroughTwoNamesHasOneIdentity) {
   EXPECT_TRUE(Close(opened.handle).ok);
 }
 
+// A disk file's length and times, from its open handle and from a probe of its name alike: one
+// file gives the same under every name, and a write changes its length.
+TEST_F(FilesContractTest, AFileGivesItsLengthAndTimesUnderEveryName) {
+  WriteFile("a", "seven b");
+  fs::create_directory(dir_ / "sub");
+  const OpenResult probed = Probe(Name("a"));
+  const OpenResult opened = OpenForInput(Name(fs::path("sub") / ".." / "a"));
+  ASSERT_TRUE(probed.ok && opened.ok);
+  EXPECT_EQ(opened.info.length, 7);
+  EXPECT_EQ(probed.info.length, 7);
+  EXPECT_NE(opened.info.modified, 0);
+  EXPECT_EQ(opened.info.modified, probed.info.modified);
+  EXPECT_EQ(opened.info.changed, probed.info.changed);
+  EXPECT_TRUE(Close(opened.handle).ok);
+
+  const OpenResult output = OpenForOutput(Name("a"));
+  ASSERT_TRUE(output.ok);
+  const std::vector<std::uint8_t> more(5, 'x');
+  ASSERT_TRUE(CutToEmpty(output.handle).ok);
+  ASSERT_TRUE(Write(output.handle, more.data(), more.size()).ok);
+  EXPECT_TRUE(Close(output.handle).ok);
+  EXPECT_EQ(Probe(Name("a")).info.length, 5);
+}
+
+// The flush of an output on disk, after its write-back was started: its bytes stay as written;
+// the folder of a file made new is flushed by the file's name, also when that folder has gone.
+TEST_F(FilesContractTest, AFlushedOutputKeepsItsBytesAndItsFolderEntry) {
+  const OpenResult created = OpenForOutput(Name("new"), Creation::kCreateOnly);
+  ASSERT_TRUE(created.ok);
+  const std::vector<std::uint8_t> bytes(100000, 'k');
+  ASSERT_TRUE(Write(created.handle, bytes.data(), bytes.size()).ok);
+  StartWriteBack(created.handle, 0, 100000);
+  EXPECT_TRUE(Flush(created.handle).ok);
+  EXPECT_TRUE(Close(created.handle).ok);
+  EXPECT_TRUE(FlushFolderOf(Name("new")).ok);
+  EXPECT_EQ(ReadFile("new"), std::string(100000, 'k'));
+  EXPECT_TRUE(FlushFolderOf(Name(fs::path("gone") / "new")).ok);
+}
+
 TEST_F(FilesContractTest, LengthsPastFourGibibytes) {
   constexpr std::uintmax_t kLength = (std::uintmax_t{5} << 30) + 3;
   WriteFile("large", "start");

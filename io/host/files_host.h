@@ -74,6 +74,14 @@ struct FileInfo {
   // has asked for (the rest stays for whoever reads the terminal next), and on Windows every
   // device, whose read may wait until every byte it asks for has come.
   bool reads_what_it_has = false;
+  // Of a disk file, as its handle (or the probe) found it: its length, and the times of its
+  // last write and of its last change of status (on Windows its creation), in the host's units
+  // (nanoseconds on POSIX, 100 ns on Windows); 0 where the host gives none. With the identity's
+  // file number they tell a file that a second volume shows again (an overlay, a mirror through
+  // FUSE, each with a device number of its own) from another file of that number.
+  std::int64_t length = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
 };
 
 // A directory is a failure (kIsDirectory) of every call that takes a name.
@@ -150,6 +158,21 @@ std::size_t LongWriteSize();
 // The index of the first `byte` in bytes[0, size), or size when there is none: how the file
 // layer finds the 0x1A that ends an input in each bufferful it reads.
 std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte);
+
+// Starts writing bytes [from, end) of a disk file open for writing out to its disk, without
+// waiting for them: the flush at its end then finds most of a long output there already. Does
+// nothing where the host has no such call; a failure shows at the flush.
+void StartWriteBack(FileHandle handle, std::int64_t from, std::int64_t end);
+
+// Writes a disk file's bytes (and what is needed to read them back: its length, its blocks) out
+// to its disk and waits until they are there (fdatasync(2), FlushFileBuffers).
+Status Flush(FileHandle handle);
+
+// Writes out the entry that a file made new by this run has in its folder, the folder of
+// `name`, and waits until it is on the disk (fsync(2) of the folder on POSIX; on Windows the
+// file's own flush has written its entry). A folder that cannot be opened any more (removed, or
+// without read permission) has nothing this run can flush: ok.
+Status FlushFolderOf(const ByteString& name);
 
 // Ends the file at position 0 (it was opened for writing and nothing has been written).
 Status CutToEmpty(FileHandle handle);

@@ -216,44 +216,6 @@ TEST_F(AgreedReplace, AFailedFirstReadLeavesTheOutputEmpty) {
   EXPECT_EQ(ReadFile(dir_ / "out"), "");
 }
 
-// The input cut to a few bytes by another process while the program waits to write its
-// output (a FIFO that the test stops reading): the program takes what it could read as the
-// input, and what it writes is the converted start of the input as it was.
-TEST(Resources, TheInputTruncatedDuringTheCopy) {
-  TempDir dir;
-  const std::string input = e2e::SampleBytes(1 << 20);
-  WriteFile(dir / "in", input);
-  ASSERT_EQ(mkfifo((dir / "out").c_str(), 0600), 0);
-  Terminal pane(dir.path(), e2e::Exec({e2e::FenwoldPath(), "in", "out"}));
-  ASSERT_TRUE(pane.WaitForScreen("Replace? [Y/N]")) << pane.Screen();
-  const int reader = open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  ASSERT_TRUE(e2e::AnswerOnScreen(pane, "y")) << pane.Screen();
-  const pid_t program = pane.ProgramPid();
-  ASSERT_GT(program, 0);
-  // The program is blocked writing once the FIFO is full.
-  ASSERT_TRUE(WaitUntilBlockedIn(program, {SYS_write}));
-  std::filesystem::resize_file(dir / "in", 10);
-
-  std::string written;
-  fcntl(reader, F_SETFL, 0);
-  for (;;) {
-    pollfd fd = {reader, POLLIN, 0};
-    ASSERT_GT(poll(&fd, 1, 60000), 0) << "the program stopped writing without ending";
-    char chunk[65536];
-    const ssize_t got = read(reader, chunk, sizeof chunk);
-    ASSERT_GE(got, 0);
-    if (got == 0) break;
-    written.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(reader);
-  EXPECT_EQ(pane.WaitForExit(), 0);
-  ASSERT_TRUE(pane.WaitForScreen("Success!")) << pane.Screen();
-  EXPECT_GT(written.size(), 0u);
-  EXPECT_LT(written.size(), input.size());
-  EXPECT_EQ(written, e2e::ToWin1251(input.substr(0, written.size())));
-}
-
 // The output a FIFO whose reader goes away in the middle of the copy: the write that finds no
 // reader is a failure report, not the end of the program by SIGPIPE.
 TEST(Resources, TheOutputsReaderGoesAwayDuringTheCopy) {

@@ -1,5 +1,6 @@
 // The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), fallocate(2),
-// ftruncate(2) and close(2); the C library's memchr for the search of a bufferful.
+// sync_file_range(2), fdatasync(2), fsync(2), ftruncate(2), unlink(2) and close(2); the C
+// library's memchr for the search of a bufferful.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -20,6 +21,12 @@ namespace {
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
 
+// The folder that holds the file `name`: its part before the last slash.
+std::string FolderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+}
+
 // The failure of a call on `name` that set errno: a missing name in a missing directory is a
 // missing path, and a socket, which open(2) refuses as a device that is not there (ENXIO), is a
 // file that cannot be opened.
@@ -33,12 +40,8 @@ HostFailure FailureOfName(const std::string& name, int error_number) {
     return failure;
   }
   if (failure != HostFailure::kNotFound) return failure;
-  const std::size_t slash = name.rfind('/');
-  const std::string directory = slash == std::string::npos ? "."
-                                : slash == 0               ? "/"
-                                                           : name.substr(0, slash);
   struct stat status;
-  if (::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return failure;
+  if (::stat(FolderOf(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return failure;
   return HostFailure::kPathNotFound;
 }
 
@@ -61,6 +64,10 @@ OpenResult Described(const struct stat& status) {
   }
   result.info.identity = {static_cast<std::uint64_t>(status.st_dev),
                           static_cast<std::uint64_t>(status.st_ino)};
+  constexpr std::int64_t kNanoseconds = 1000 * 1000 * 1000;
+  result.info.length = status.st_size;
+  result.info.modified = status.st_mtim.tv_sec * kNanoseconds + status.st_mtim.tv_nsec;
+  result.info.changed = status.st_ctim.tv_sec * kNanoseconds + status.st_ctim.tv_nsec;
   return result;
 }
 
@@ -80,8 +87,21 @@ bool IsConsoleTerminal(int descriptor, const struct stat& status) {
   return false;
 }
 
+// Removes the file that an open which only creates has just made under `path` (`descriptor`,
+// still open, is that file) when the open fails after all, so that a failed open leaves no new
+// file: only while the name still leads to that file, never to one another process put there.
+void RemoveMade(const std::string& path, int descriptor) {
+  struct stat made;
+  struct stat named;
+  if (::fstat(descriptor, &made) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+      made.st_dev == named.st_dev && made.st_ino == named.st_ino) {
+    ::unlink(path.c_str());
+  }
+}
+
 OpenResult Open(const ByteString& name, int flags) {
   const std::string path(name.view());
+  const bool creates_only = (flags & O_EXCL) != 0;
   int descriptor;
   do {
     // An open of a FIFO waits for its other end; a signal may cut that wait short.
@@ -95,6 +115,7 @@ OpenResult Open(const ByteString& name, int flags) {
     // with EINVAL: no descriptor is left above the standard streams, too many files.
     const int above = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     const int error_number = errno;
+    if (above < 0 && creates_only) RemoveMade(path, descriptor);
     ::close(descriptor);
     if (above < 0) {
       return {.failure = error_number == EINVAL ? HostFailure::kTooManyFiles
@@ -105,6 +126,7 @@ OpenResult Open(const ByteString& name, int flags) {
   struct stat status;
   if (::fstat(descriptor, &status) != 0) {
     const HostFailure failure = FailureOfErrno(errno);
+    if (creates_only) RemoveMade(path, descriptor);
     ::close(descriptor);
     return {.failure = failure};
   }
@@ -244,6 +266,42 @@ Status GiveBackPastEnd(FileHandle handle) {
   struct stat status;
   if (::fstat(Descriptor(handle), &status) != 0) return Failed();
   return CutTo(handle, status.st_size);
+}
+
+void StartWriteBack(FileHandle handle, std::int64_t from, std::int64_t end) {
+#if defined(__linux__)
+  // Queues the range for writing and returns: the kernel writes it out meanwhile.
+  ::sync_file_range(Descriptor(handle), from, end - from, SYNC_FILE_RANGE_WRITE);
+#else
+  static_cast<void>(handle);
+  static_cast<void>(from);
+  static_cast<void>(end);
+#endif
+}
+
+Status Flush(FileHandle handle) {
+  int result;
+  do {
+    result = ::fdatasync(Descriptor(handle));
+  } while (result != 0 && errno == EINTR);
+  // A file with no disk behind it (the kernel's own, under /proc or /sys) cannot be flushed
+  // (EINVAL): what was written to it has reached it.
+  if (result != 0 && errno != EINVAL) return Failed();
+  return {.ok = true};
+}
+
+Status FlushFolderOf(const ByteString& name) {
+  const std::string folder = FolderOf(std::string(name.view()));
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return {.ok = true};
+  int result;
+  do {
+    result = ::fsync(descriptor);
+  } while (result != 0 && errno == EINTR);
+  // A file system that cannot flush a folder (EINVAL) keeps its entries as safe as it makes them.
+  const Status flushed = result == 0 || errno == EINVAL ? Status{.ok = true} : Failed();
+  ::close(descriptor);
+  return flushed;
 }
 
 Status CutToEmpty(FileHandle handle) {

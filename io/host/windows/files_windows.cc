@@ -65,6 +65,11 @@ HostFailure OpenFailure(const std::wstring& name) {
 // handle's value under a volume that does not exist), so it is never taken for another file.
 constexpr std::uint64_t kNoVolume = ~std::uint64_t{0};
 
+// A file time, in its 100 ns units.
+std::int64_t TimeOf(const FILETIME& time) {
+  return static_cast<std::int64_t>(std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime);
+}
+
 FileInfo Described(HANDLE handle) {
   FileInfo info;
   switch (::GetFileType(handle)) {
@@ -83,6 +88,10 @@ FileInfo Described(HANDLE handle) {
   if (info.type == FileType::kRegular && ::GetFileInformationByHandle(handle, &file)) {
     info.identity = {file.dwVolumeSerialNumber,
                      std::uint64_t{file.nFileIndexHigh} << 32 | file.nFileIndexLow};
+    info.length =
+        static_cast<std::int64_t>(std::uint64_t{file.nFileSizeHigh} << 32 | file.nFileSizeLow);
+    info.modified = TimeOf(file.ftLastWriteTime);
+    info.changed = TimeOf(file.ftCreationTime);
   } else if (info.type == FileType::kRegular &&
              ::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
     // Wine's standard handles made from a file descriptor of its host (a shell's `> log`) have
@@ -328,6 +337,19 @@ Status GiveBackPastEnd(FileHandle handle) {
 // quarter of the calls of 128 KiB ones, which under wine took it from 1.14 to 1.09 times a plain
 // copy's time (bench/measurements-2026-12-21.md).
 std::size_t LongWriteSize() { return 512 * 1024; }
+
+// Windows has no call that starts a file's write-back without waiting for it: the flush at the
+// end writes it all.
+void StartWriteBack(FileHandle /*handle*/, std::int64_t /*from*/, std::int64_t /*end*/) {}
+
+Status Flush(FileHandle handle) {
+  if (!::FlushFileBuffers(HandleOf(handle))) return Failed();
+  return {.ok = true};
+}
+
+// The file's FlushFileBuffers writes its own entry in the folder out with it (NTFS logs the
+// create with the file's metadata, and the flush commits that log).
+Status FlushFolderOf(const ByteString& /*name*/) { return {.ok = true}; }
 
 Status CutToEmpty(FileHandle handle) {
   const HANDLE file = HandleOf(handle);
