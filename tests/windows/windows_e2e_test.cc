@@ -704,17 +704,18 @@ TEST(WindowsScreen, AProgramStartsBelowACommandLineThatWrapped) {
   terminal.Keys({"-l", "exit"});
   terminal.Keys({"Enter"});
   const std::vector<std::string> rows = RowsOf(ReadFile(dir / "rows.txt"));
-  const auto end_of_command = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
-    return row.size() >= 7 && row.compare(row.size() - 7, 7, " in out") == 0;
-  });
-  ASSERT_NE(end_of_command, rows.end()) << ReadFile(dir / "rows.txt");
-  // The command's last row is not the row of the prompt: the command wrapped.
-  EXPECT_EQ(end_of_command->find(">"), std::string::npos) << ReadFile(dir / "rows.txt");
   const std::vector<std::string> expected = {
       "Korvida - Lintaro 1.00", kAuthorshipUtf8, "", "InFile:  IN", "OutFile: OUT", "", "Success!"};
-  ASSERT_GE(rows.end() - end_of_command, 8);
-  EXPECT_EQ(std::vector<std::string>(end_of_command + 1, end_of_command + 8), expected)
-      << ReadFile(dir / "rows.txt");
+  const auto banner = std::find(rows.begin(), rows.end(), expected.front());
+  ASSERT_NE(banner, rows.end()) << ReadFile(dir / "rows.txt");
+  ASSERT_NE(banner, rows.begin()) << ReadFile(dir / "rows.txt");
+  // The row above the banner ends the command, and is not the row of the prompt: the command
+  // wrapped (how many rows it took depends on the length of the build's path).
+  const std::string& command_end = *(banner - 1);
+  EXPECT_TRUE(command_end.ends_with("out")) << ReadFile(dir / "rows.txt");
+  EXPECT_EQ(command_end.find(">"), std::string::npos) << ReadFile(dir / "rows.txt");
+  ASSERT_GE(rows.end() - banner, 7);
+  EXPECT_EQ(std::vector<std::string>(banner, banner + 7), expected) << ReadFile(dir / "rows.txt");
 }
 
 // The console host's own tests need a console, which wine gives a program on a terminal; their
