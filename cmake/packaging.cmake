@@ -169,10 +169,10 @@ else()
   list(POP_FRONT gzipped changelog)
   install(FILES ${gzipped} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   include(${PROJECT_SOURCE_DIR}/cmake/posix_documents.cmake)
-  write_posix_readme(${PROJECT_SOURCE_DIR}/README.md ${packaging_build_dir}/README.md)
   write_posix_promises(${PROJECT_SOURCE_DIR}/docs/promises.md ${packaging_build_dir}/promises.md)
-  install(FILES ${packaging_build_dir}/README.md ${packaging_build_dir}/promises.md
-                packaging/copyright ${changelog}
+  # The user's guide to the POSIX programs, as written, is the package's README.
+  install(FILES docs/posix.md DESTINATION ${doc_dir} RENAME README.md)
+  install(FILES ${packaging_build_dir}/promises.md packaging/copyright ${changelog}
           DESTINATION ${doc_dir})
   install(FILES samples/report.866 DESTINATION ${doc_dir}/examples)
 
