@@ -1,7 +1,8 @@
 # What a user installs besides the programs, and the packages CPack makes of it.
 #
 # The packages hold exactly what `cmake --install` installs: the programs (installed by their
-# own folders), the manual pages, the README, the bundled sample and the promises. A POSIX
+# own folders), the manual pages, a README (on POSIX hosts the user's guide docs/posix.md, on
+# Windows README.txt and each program's help), the bundled sample and the promises. A POSIX
 # build installs them where a Debian system keeps them and `cpack -G DEB` makes the .deb; a
 # Windows build installs one folder for a zip (`cpack -G ZIP`) and an installer: the programs in
 # bin\, the texts (the programs' help written for Windows, the notices of the runtime libraries
