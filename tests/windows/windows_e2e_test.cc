@@ -687,7 +687,7 @@ TEST(WindowsScreen, TheConsoleAsTheOutputGoesOnBelowTheLines) {
 
 // Typed in cmd.exe, a command line that wraps onto a second row: the program starts on the row
 // below it, the banner's empty line in its place. Read back from the console's screen buffer,
-// since wine's console may draw these rows over one another on the terminal (README.md).
+// since wine's console may draw these rows over one another on the terminal (docs/windows.md).
 TEST(WindowsScreen, AProgramStartsBelowACommandLineThatWrapped) {
   SKIP_WITHOUT_WINDOWS_RUN();
   TempDir dir;
