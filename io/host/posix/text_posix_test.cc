@@ -14,6 +14,7 @@ namespace {
 
 using host::DecodeLocaleChar;
 using host::LocaleGlyphs;
+using host::codecs::TypedChar;
 
 // The host's charset converter (iconv) as an oracle that nobody here wrote: cp866's upper half
 // must be the characters it knows.
