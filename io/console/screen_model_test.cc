@@ -9,7 +9,7 @@
 
 #include "io/host/codecs/vt_screen.h"
 
-namespace io {
+namespace io::console {
 namespace {
 
 // Each byte shows as one ASCII character: printable bytes as themselves, the rest as '#'.
@@ -341,4 +341,4 @@ TEST(ScreenModelCursorTest, TheCursorOperationIsTheModelsCursor) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace io::console

@@ -12,7 +12,9 @@
 namespace io {
 namespace {
 
+using host::Cp866ByteOf;
 using host::DecodeLocaleChar;
+using host::kCp866Glyphs;
 using host::LocaleGlyphs;
 using host::codecs::TypedChar;
 
