@@ -16,6 +16,12 @@
 namespace io {
 namespace {
 
+using console::CasePair;
+using console::kUpperCasePairs;
+using console::NeedsLineEnd;
+using console::RedirectedWriter;
+using console::ScreenModel;
+
 // The line width of redirected output in the line-fit rule, and the screen size when the
 // screen does not tell its own.
 constexpr int kDefaultWidth = 80;

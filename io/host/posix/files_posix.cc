@@ -1,6 +1,6 @@
-// The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), fallocate(2),
-// sync_file_range(2), fdatasync(2), fsync(2), ftruncate(2), unlink(2) and close(2); the C
-// library's memchr for the search of a bufferful.
+// The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), fdatasync(2),
+// fsync(2), ftruncate(2), unlink(2) and close(2), and on Linux fallocate(2) and
+// sync_file_range(2); the C library's memchr for the search of a bufferful.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -254,11 +254,21 @@ std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t b
 }
 
 bool SetAside(FileHandle handle, std::int64_t from, std::int64_t end) {
+#if defined(__linux__)
+  // Space past the file's end, which its length does not show.
   int result;
   do {
     result = ::fallocate(Descriptor(handle), FALLOC_FL_KEEP_SIZE, from, end - from);
   } while (result != 0 && errno == EINTR);
   return result == 0;
+#else
+  // POSIX has no call that sets space aside without writing it (posix_fallocate may write
+  // zeros, and it moves the file's end): nothing is set aside.
+  static_cast<void>(handle);
+  static_cast<void>(from);
+  static_cast<void>(end);
+  return false;
+#endif
 }
 
 Status GiveBackPastEnd(FileHandle handle) {

@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/host/codecs/windows_error_kinds.h"
 #include "io/host/files_host.h"
-#include "io/host/windows/error_kinds_windows.h"
 #include "io/host/windows/text_windows.h"
 
 namespace io::host {
@@ -32,7 +32,7 @@ HANDLE HandleOf(FileHandle handle) {
   return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
 }
 
-HostFailure LastFailure() { return FailureOfWindowsError(::GetLastError()); }
+HostFailure LastFailure() { return codecs::FailureOfWindowsError(::GetLastError()); }
 
 // Whether `name` starts with a drive letter that names no drive.
 bool OnAMissingDrive(const std::wstring& name) {
@@ -58,7 +58,7 @@ HostFailure OpenFailure(const std::wstring& name) {
       return HostFailure::kIsDirectory;
     }
   }
-  return FailureOfWindowsError(error);
+  return codecs::FailureOfWindowsError(error);
 }
 
 // A pipe or a device has no file index: it gets an identity no file and no probe can have (the
@@ -226,7 +226,7 @@ CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {
         error == ERROR_PIPE_NOT_CONNECTED) {
       return {.ok = true, .count = 0};
     }
-    return {.failure = FailureOfWindowsError(error)};
+    return {.failure = codecs::FailureOfWindowsError(error)};
   }
   return {.ok = true, .count = count};
 }

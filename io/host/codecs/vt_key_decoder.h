@@ -1,5 +1,5 @@
-#ifndef IO_HOST_POSIX_KEY_DECODER_H_
-#define IO_HOST_POSIX_KEY_DECODER_H_
+#ifndef IO_HOST_CODECS_VT_KEY_DECODER_H_
+#define IO_HOST_CODECS_VT_KEY_DECODER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "io/byte_string.h"
 
-namespace io {
+namespace io::host::codecs {
 
 // One character at the start of bytes typed in the terminal's charset.
 struct TypedChar {
@@ -54,6 +54,6 @@ struct KeyDecoding {
 KeyDecoding DecodeKey(std::span<const std::uint8_t> bytes, bool more_may_come,
                       CharDecoder decode_char);
 
-}  // namespace io
+}  // namespace io::host::codecs
 
-#endif  // IO_HOST_POSIX_KEY_DECODER_H_
+#endif  // IO_HOST_CODECS_VT_KEY_DECODER_H_

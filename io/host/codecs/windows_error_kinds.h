@@ -1,11 +1,11 @@
-#ifndef IO_HOST_WINDOWS_ERROR_KINDS_WINDOWS_H_
-#define IO_HOST_WINDOWS_ERROR_KINDS_WINDOWS_H_
+#ifndef IO_HOST_CODECS_WINDOWS_ERROR_KINDS_H_
+#define IO_HOST_CODECS_WINDOWS_ERROR_KINDS_H_
 
 #include <cstdint>
 
 #include "io/host/files_host.h"
 
-namespace io::host {
+namespace io::host::codecs {
 
 // The kind of a Windows error number (GetLastError after a file call). The numbers below 0x60
 // are the extended error numbers of MS-DOS, which Windows kept, so each maps to the kind whose
@@ -14,6 +14,6 @@ namespace io::host {
 // kOther. Pure: no call of the host, so it is tested on every host.
 HostFailure FailureOfWindowsError(std::uint32_t error_number);
 
-}  // namespace io::host
+}  // namespace io::host::codecs
 
-#endif  // IO_HOST_WINDOWS_ERROR_KINDS_WINDOWS_H_
+#endif  // IO_HOST_CODECS_WINDOWS_ERROR_KINDS_H_

@@ -1,7 +1,7 @@
 // Windows error numbers through the file layer's code tables: the numbers MS-DOS had give the
 // codes its tables give for them, the others the codes of their kind.
 
-#include "io/host/windows/error_kinds_windows.h"
+#include "io/host/codecs/windows_error_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,8 @@
 
 #include "io/files/failure_codes.h"
 
-namespace io {
+namespace io::host::codecs {
 namespace {
-
-using host::FailureOfWindowsError;
 
 struct NumberRow {
   std::uint32_t number;
@@ -85,4 +83,4 @@ TEST(WindowsErrorKindsTest, EachNumberGivesTheCodeOfItsAnswerPerOperation) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace io::host::codecs

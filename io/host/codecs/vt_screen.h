@@ -1,5 +1,5 @@
-#ifndef IO_HOST_POSIX_VT_SCREEN_H_
-#define IO_HOST_POSIX_VT_SCREEN_H_
+#ifndef IO_HOST_CODECS_VT_SCREEN_H_
+#define IO_HOST_CODECS_VT_SCREEN_H_
 
 #include <array>
 #include <span>
@@ -7,7 +7,7 @@
 
 #include "io/host/console_host.h"
 
-namespace io {
+namespace io::host::codecs {
 
 // Screen operations as the bytes of a terminal that takes ECMA-48/VT sequences: a scroll
 // region for the window, automatic wrap off (the screen model wraps itself), IND to scroll, EL
@@ -45,6 +45,6 @@ class VtScreen final {
   int terminal_column_ = 0;
 };
 
-}  // namespace io
+}  // namespace io::host::codecs
 
-#endif  // IO_HOST_POSIX_VT_SCREEN_H_
+#endif  // IO_HOST_CODECS_VT_SCREEN_H_

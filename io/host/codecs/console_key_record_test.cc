@@ -1,4 +1,4 @@
-#include "io/host/windows/console_key_record.h"
+#include "io/host/codecs/console_key_record.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "io/byte_string_test_helper.h"
 
-namespace io {
+namespace io::host::codecs {
 namespace {
 
 constexpr std::uint32_t kLeftAlt = ConsoleKeyRecord::kLeftAlt;
@@ -134,4 +134,4 @@ TEST(ConsoleKeyRecordTest, CtrlBreakIsZeroZeroAndModifiersAloneAreNoKey) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace io::host::codecs

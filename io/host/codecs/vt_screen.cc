@@ -1,9 +1,9 @@
-#include "io/host/posix/vt_screen.h"
+#include "io/host/codecs/vt_screen.h"
 
 #include <algorithm>
 #include <string>
 
-namespace io {
+namespace io::host::codecs {
 namespace {
 
 // The terminal sequences, all ECMA-48 or DEC VT:
@@ -123,4 +123,4 @@ void VtScreen::MoveCursor(int row, int column, std::string& out) {
   terminal_column_ = column;
 }
 
-}  // namespace io
+}  // namespace io::host::codecs

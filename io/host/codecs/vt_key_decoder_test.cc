@@ -1,4 +1,4 @@
-#include "io/host/posix/key_decoder.h"
+#include "io/host/codecs/vt_key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "io/byte_string_test_helper.h"
 #include "io/host/posix/text_posix.h"
 
-namespace io {
+namespace io::host::codecs {
 namespace {
 
 using Kind = KeyDecoding::Kind;
@@ -210,4 +210,4 @@ TEST_F(KeyDecoderTest, EveryCutOfASequenceGivesTheSameKey) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace io::host::codecs

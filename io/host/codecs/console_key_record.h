@@ -1,12 +1,12 @@
-#ifndef IO_HOST_WINDOWS_CONSOLE_KEY_RECORD_H_
-#define IO_HOST_WINDOWS_CONSOLE_KEY_RECORD_H_
+#ifndef IO_HOST_CODECS_CONSOLE_KEY_RECORD_H_
+#define IO_HOST_CODECS_CONSOLE_KEY_RECORD_H_
 
 #include <cstdint>
 #include <optional>
 
 #include "io/byte_string.h"
 
-namespace io {
+namespace io::host::codecs {
 
 // One keyboard event of a console that reports keys as records (the Windows console): the
 // fields of its key event, in the console's own values.
@@ -42,6 +42,6 @@ struct ConsoleKeyRecord {
 //   and every release of a key (but Alt's after a composed character) give nothing.
 std::optional<ByteString> KeyOfRecord(const ConsoleKeyRecord& record);
 
-}  // namespace io
+}  // namespace io::host::codecs
 
-#endif  // IO_HOST_WINDOWS_CONSOLE_KEY_RECORD_H_
+#endif  // IO_HOST_CODECS_CONSOLE_KEY_RECORD_H_

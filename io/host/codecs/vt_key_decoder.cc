@@ -1,9 +1,9 @@
-#include "io/host/posix/key_decoder.h"
+#include "io/host/codecs/vt_key_decoder.h"
 
 #include <array>
 #include <optional>
 
-namespace io {
+namespace io::host::codecs {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
@@ -251,4 +251,4 @@ KeyDecoding DecodeKey(std::span<const std::uint8_t> bytes, bool more_may_come,
   return NoKey(1 + c.length);
 }
 
-}  // namespace io
+}  // namespace io::host::codecs

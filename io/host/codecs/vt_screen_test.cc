@@ -1,10 +1,10 @@
-#include "io/host/posix/vt_screen.h"
+#include "io/host/codecs/vt_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace io {
+namespace io::host::codecs {
 namespace {
 
 using Operation = host::ScreenOperation;
@@ -114,4 +114,4 @@ TEST_F(VtScreenTest, TheEndIsEncodedAsFromAnUnknownCursorAndChangesNothing) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace io::host::codecs

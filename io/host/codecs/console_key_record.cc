@@ -1,10 +1,10 @@
-#include "io/host/windows/console_key_record.h"
+#include "io/host/codecs/console_key_record.h"
 
 #include <array>
 
 #include "io/host/cp866_glyphs.h"
 
-namespace io {
+namespace io::host::codecs {
 namespace {
 
 // Virtual-key codes.
@@ -127,4 +127,4 @@ std::optional<ByteString> KeyOfRecord(const ConsoleKeyRecord& record) {
   return ByteString{0, ScanCodeOf(make, modifier)};
 }
 
-}  // namespace io
+}  // namespace io::host::codecs

@@ -1,8 +1,8 @@
-#include "io/host/windows/error_kinds_windows.h"
+#include "io/host/codecs/windows_error_kinds.h"
 
 #include <array>
 
-namespace io::host {
+namespace io::host::codecs {
 namespace {
 
 struct ErrorRow {
@@ -69,4 +69,4 @@ HostFailure FailureOfWindowsError(std::uint32_t error_number) {
   return HostFailure::kOther;
 }
 
-}  // namespace io::host
+}  // namespace io::host::codecs
