@@ -1,4 +1,4 @@
-#include "common/byte_lookup.h"
+#include "recoding/byte_lookup.h"
 
 #include <cstddef>
 #include <iterator>
@@ -12,9 +12,9 @@
 #include <arm_neon.h>
 #endif
 
-#include "common/byte_lookup_kernels.h"
+#include "recoding/byte_lookup_kernels.h"
 
-namespace common {
+namespace recoding {
 namespace {
 
 // The reference: one table lookup and one write per byte. Every other kernel must give exactly
@@ -332,4 +332,4 @@ const LookupKernel& KernelForX86(const X86Registers& registers) {
 }
 #endif
 
-}  // namespace common
+}  // namespace recoding

@@ -1,14 +1,14 @@
-#ifndef COMMON_BYTE_LOOKUP_KERNELS_H_
-#define COMMON_BYTE_LOOKUP_KERNELS_H_
+#ifndef RECODING_BYTE_LOOKUP_KERNELS_H_
+#define RECODING_BYTE_LOOKUP_KERNELS_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "common/byte_lookup.h"
+#include "recoding/byte_lookup.h"
 
-// The kernels behind LookupBytes (common/byte_lookup.cc), for the tests and the benchmark only.
-namespace common {
+// The kernels behind LookupBytes (recoding/byte_lookup.cc), for the tests and the benchmark only.
+namespace recoding {
 
 // One implementation of LookupBytes, for the tests that hold each against the plain loop and
 // for the benchmark that compares them.
@@ -45,6 +45,6 @@ struct X86Registers {
 const LookupKernel& KernelForX86(const X86Registers& registers);
 #endif
 
-}  // namespace common
+}  // namespace recoding
 
-#endif  // COMMON_BYTE_LOOKUP_KERNELS_H_
+#endif  // RECODING_BYTE_LOOKUP_KERNELS_H_

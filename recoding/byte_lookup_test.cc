@@ -1,4 +1,4 @@
-#include "common/byte_lookup.h"
+#include "recoding/byte_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_lookup_kernels.h"
-#include "common/code_tables.h"
-#include "common/recode.h"
+#include "recoding/byte_lookup_kernels.h"
+#include "recoding/code_tables.h"
+#include "recoding/recode.h"
 
-namespace common {
+namespace recoding {
 namespace {
 
 using Map = std::array<std::uint8_t, 256>;
@@ -275,4 +275,4 @@ TEST(LookupBytesTest, FollowsTheMapAsItStands) {
 }
 
 }  // namespace
-}  // namespace common
+}  // namespace recoding
