@@ -196,8 +196,8 @@ io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name
 }
 
 // A name that is not there is the usual case (a new output): its code is given back rather
-// than failed with: the first failure of a run costs the unwinder's start, some 15 us of the run
-// of a 4 KiB file.
+// than failed with: the first failure of a run pays for the start of the unwinder, a cost a
+// short run notices (bench/measurements-2026-12-21.md).
 bool FileExists(io::ByteString name) {
   return io::WithLocalFailureHandler([&] { return io::ProbeFileCode(name) == 0; },
                                      [] { return false; });

@@ -1,4 +1,4 @@
-#include "common/code_tables.h"
+#include "recoding/code_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/recode.h"
+#include "recoding/recode.h"
 
-namespace common {
+namespace recoding {
 namespace {
 
 // The tables are filled lazily; every test here wants them full.
@@ -182,4 +182,4 @@ TEST_F(CodeTablesTest, Win1251RoundTripKeeps206Bytes) {
 }
 
 }  // namespace
-}  // namespace common
+}  // namespace recoding

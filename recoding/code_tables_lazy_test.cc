@@ -2,11 +2,11 @@
 // before the first test looks at them.
 #include <gtest/gtest.h>
 
-#include "common/code_tables.h"
-#include "common/recode.h"
 #include "io/byte_string.h"
+#include "recoding/code_tables.h"
+#include "recoding/recode.h"
 
-namespace common {
+namespace recoding {
 namespace {
 
 TEST(CodeTablesLifeTest, EmptyUntilTheFirstRecoderCallThenFilledOnce) {
@@ -37,4 +37,4 @@ TEST(CodeTablesLifeTest, EmptyUntilTheFirstRecoderCallThenFilledOnce) {
 }
 
 }  // namespace
-}  // namespace common
+}  // namespace recoding

@@ -1,13 +1,13 @@
-#include "common/recode.h"
+#include "recoding/recode.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "common/code_tables.h"
 #include "io/byte_string_test_helper.h"
+#include "recoding/code_tables.h"
 
-namespace common {
+namespace recoding {
 namespace {
 
 using io::ByteString;
@@ -106,4 +106,4 @@ TEST(RecodeTest, TwoCallsRecodeAlike) {
 }
 
 }  // namespace
-}  // namespace common
+}  // namespace recoding

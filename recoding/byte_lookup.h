@@ -1,10 +1,10 @@
-#ifndef COMMON_BYTE_LOOKUP_H_
-#define COMMON_BYTE_LOOKUP_H_
+#ifndef RECODING_BYTE_LOOKUP_H_
+#define RECODING_BYTE_LOOKUP_H_
 
 #include <cstdint>
 #include <span>
 
-namespace common {
+namespace recoding {
 
 // A byte map indexed by a byte value, each entry holding the replacing byte (a CodeTable).
 using ByteMap = std::span<const std::uint8_t, 256>;
@@ -18,6 +18,6 @@ using ByteMap = std::span<const std::uint8_t, 256>;
 // between threads).
 void LookupBytes(ByteMap map, std::span<std::uint8_t> bytes);
 
-}  // namespace common
+}  // namespace recoding
 
-#endif  // COMMON_BYTE_LOOKUP_H_
+#endif  // RECODING_BYTE_LOOKUP_H_

@@ -1,9 +1,9 @@
-#include "common/recode.h"
+#include "recoding/recode.h"
 
-#include "common/byte_lookup.h"
-#include "common/code_tables.h"
+#include "recoding/byte_lookup.h"
+#include "recoding/code_tables.h"
 
-namespace common {
+namespace recoding {
 namespace {
 
 void EnsureTablesLoaded() {
@@ -28,4 +28,4 @@ void RecodeToCp866(std::span<std::uint8_t> buffer) {
   Recode(Win1251ToCp866, buffer);
 }
 
-}  // namespace common
+}  // namespace recoding

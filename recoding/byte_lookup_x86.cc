@@ -1,29 +1,19 @@
-#include "common/byte_lookup.h"
+// The byte lookup's kernels for x86 processors (SSSE3, AVX2, AVX-512 VBMI) and the processor
+// test that chooses among them. The build takes this file for a 32- or 64-bit x86 target.
 
-#include <cstddef>
-#include <iterator>
+#include "recoding/byte_lookup_x86.h"
 
-#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
-#elif defined(__aarch64__)
-#include <arm_neon.h>
-#endif
+#include <iterator>
 
-#include "common/byte_lookup_kernels.h"
+#include "recoding/byte_lookup_kernels.h"
 
-namespace common {
+namespace recoding {
 namespace {
-
-// The reference: one table lookup and one write per byte. Every other kernel must give exactly
-// its result, and it is the fallback on processors without a vector kernel.
-void LookupPlain(ByteMap map, std::span<std::uint8_t> bytes) {
-  for (std::uint8_t& byte : bytes) byte = map[byte];
-}
-
-#if defined(__x86_64__) || defined(__i386__)
 
 // The 16-byte shuffle (pshufb) looks a byte up in a row of 16 entries by the index's low four
 // bits, and gives 0 where the index has its top bit set. A 256-entry map is 16 such rows, and
@@ -154,10 +144,10 @@ struct VbmiMap {
 // With VBMI a two-register byte permute (vpermi2b) looks 64 bytes up in a 128-entry table by
 // their low seven bits, so the whole map is four registers and a byte costs two lookups and a
 // select by its top bit; no row arithmetic at all. Whole vectors go through plain loads and
-// stores, which take a quarter less time than a masked load and store at every step
-// (recode_bench BM_Kernel); the tail of under 64 bytes goes through a masked load and store,
-// which touch only the bytes inside the buffer. The rows are not worth skipping here: the
-// permute is fast enough on a whole chunk.
+// stores, faster than a masked load and store at every step (recode_bench BM_Kernel; the
+// figures: bench/measurements-2026-12-21.md); the tail of under 64 bytes goes through a masked load
+// and store, which touch only the bytes inside the buffer. The rows are not worth skipping here:
+// the permute is fast enough on a whole chunk.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookupAvx512Vbmi(
     ByteMap map, std::span<std::uint8_t> bytes) {
   const VbmiMap map_registers{_mm512_loadu_si512(map.data()), _mm512_loadu_si512(map.data() + 64),
@@ -175,39 +165,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookupAvx512Vbmi(
   }
 }
 
-#elif defined(__aarch64__)
-
-// The table lookup (tbl) looks 16 bytes up in four registers, 64 entries, and gives 0 for an
-// index past them; its extending form (tbx) leaves such a byte as it was. So the map is four
-// groups of four registers, and each byte takes one tbl and three tbx, its index lowered by 64
-// for each group after the first (an index below the group wraps round past it). NEON is part
-// of every AArch64 processor, so there is nothing to test for.
-// Built and tested here with a cross compiler under user-mode emulation; not measured.
-void LookupNeon(ByteMap map, std::span<std::uint8_t> bytes) {
-  const uint8x16x4_t entries_0 = vld1q_u8_x4(map.data());
-  const uint8x16x4_t entries_64 = vld1q_u8_x4(map.data() + 64);
-  const uint8x16x4_t entries_128 = vld1q_u8_x4(map.data() + 128);
-  const uint8x16x4_t entries_192 = vld1q_u8_x4(map.data() + 192);
-  const uint8x16_t group = vdupq_n_u8(64);
-  std::uint8_t* const data = bytes.data();
-  std::size_t i = 0;
-  for (; i + 16 <= bytes.size(); i += 16) {
-    uint8x16_t index = vld1q_u8(data + i);
-    uint8x16_t out = vqtbl4q_u8(entries_0, index);
-    index = vsubq_u8(index, group);
-    out = vqtbx4q_u8(out, entries_64, index);
-    index = vsubq_u8(index, group);
-    out = vqtbx4q_u8(out, entries_128, index);
-    index = vsubq_u8(index, group);
-    out = vqtbx4q_u8(out, entries_192, index);
-    vst1q_u8(data + i, out);
-  }
-  LookupPlain(map, bytes.subspan(i));
-}
-
-#endif  // x86, defined(__aarch64__)
-
-#if defined(__x86_64__) || defined(__i386__)
 // What the kernels need of the processor and of its operating system, which must save the
 // vector registers they use.
 struct X86Features {
@@ -278,50 +235,20 @@ template <std::size_t kernel>
 bool RunsHere() {
   return Runs(Features(), kernel);
 }
-#endif
 
 constexpr LookupKernel kKernels[] = {
     {"plain", [] { return true; }, LookupPlain},
-#if defined(__x86_64__) || defined(__i386__)
     {"ssse3", RunsHere<1>, LookupSsse3},
     {"avx2", RunsHere<2>, LookupAvx2},
     {"avx512vbmi", RunsHere<3>, LookupAvx512Vbmi},
-#elif defined(__aarch64__)
-    {"neon", [] { return true; }, LookupNeon},
-#endif
 };
 
-#if defined(__x86_64__) || defined(__i386__)
 static_assert(std::size(kNeeds) == std::size(kKernels));
-#endif
-
-decltype(LookupKernel::run) BestKernel() {
-#if defined(__x86_64__) || defined(__i386__)
-  return KernelForX86(AskTheProcessor()).run;
-#else
-  return kKernels[std::size(kKernels) - 1].run;
-#endif
-}
 
 }  // namespace
 
-void LookupBytes(ByteMap map, std::span<std::uint8_t> bytes) {
-  // The bytes the plain loop has recoded so far in the run; once a span would take it past
-  // kPlainBytesBeforeAKernel, the processor is asked, and the count is kept at the limit.
-  static std::size_t plain_bytes = 0;
-  if (bytes.size() <= kPlainBytesBeforeAKernel - plain_bytes) {
-    plain_bytes += bytes.size();
-    LookupPlain(map, bytes);
-    return;
-  }
-  plain_bytes = kPlainBytesBeforeAKernel;
-  static const auto run = BestKernel();  // one test of the processor per run
-  run(map, bytes);
-}
-
 std::span<const LookupKernel> LookupKernels() { return kKernels; }
 
-#if defined(__x86_64__) || defined(__i386__)
 const LookupKernel& KernelForX86(const X86Registers& registers) {
   const X86Features features = FeaturesOf(registers);
   std::size_t best = 0;
@@ -330,6 +257,7 @@ const LookupKernel& KernelForX86(const X86Registers& registers) {
   }
   return kKernels[best];
 }
-#endif
 
-}  // namespace common
+const LookupKernel& KernelForThisProcessor() { return KernelForX86(AskTheProcessor()); }
+
+}  // namespace recoding

@@ -1,8 +1,8 @@
-#include "common/code_tables.h"
+#include "recoding/code_tables.h"
 
 #include <span>
 
-namespace common {
+namespace recoding {
 namespace {
 
 // The upper halves of both maps, entries 128 to 255, sixteen to a row. Each row is commented
@@ -105,4 +105,4 @@ void LoadCodeTables() {
   }
 }
 
-}  // namespace common
+}  // namespace recoding

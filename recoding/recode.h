@@ -1,10 +1,10 @@
-#ifndef COMMON_RECODE_H_
-#define COMMON_RECODE_H_
+#ifndef RECODING_RECODE_H_
+#define RECODING_RECODE_H_
 
 #include <cstdint>
 #include <span>
 
-namespace common {
+namespace recoding {
 
 // Recode `buffer` in place, one byte at a time, through the system's own tables: every byte is
 // replaced by its table entry, and the length never changes. The first call of either recoder
@@ -13,6 +13,6 @@ namespace common {
 void RecodeToWin1251(std::span<std::uint8_t> buffer);  // cp866 into windows-1251 (Cp866ToWin1251)
 void RecodeToCp866(std::span<std::uint8_t> buffer);    // windows-1251 into cp866 (Win1251ToCp866)
 
-}  // namespace common
+}  // namespace recoding
 
-#endif  // COMMON_RECODE_H_
+#endif  // RECODING_RECODE_H_

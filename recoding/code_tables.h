@@ -1,11 +1,11 @@
-#ifndef COMMON_CODE_TABLES_H_
-#define COMMON_CODE_TABLES_H_
+#ifndef RECODING_CODE_TABLES_H_
+#define RECODING_CODE_TABLES_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace common {
+namespace recoding {
 
 // One item of the tables' source list: the entry's index and the byte that replaces it.
 struct CodePair {
@@ -35,6 +35,6 @@ extern bool TablesLoaded;
 // TablesLoaded. Has no failure path.
 void LoadCodeTables();
 
-}  // namespace common
+}  // namespace recoding
 
-#endif  // COMMON_CODE_TABLES_H_
+#endif  // RECODING_CODE_TABLES_H_

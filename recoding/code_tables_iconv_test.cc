@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "common/code_tables.h"
-#include "common/recode.h"
+#include "recoding/code_tables.h"
+#include "recoding/recode.h"
 
-namespace common {
+namespace recoding {
 namespace {
 
 // One byte through iconv, or nothing when the target code page lacks the character.
@@ -90,4 +90,4 @@ TEST(CodeTablesIconvTest, LookAlikeListHoldsOnlyRealDepartures) {
 }
 
 }  // namespace
-}  // namespace common
+}  // namespace recoding
