@@ -37,23 +37,24 @@ constexpr FileNumber kHighestFileNumber = 255;
 constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
 // The buffer of a file on disk grows once kGrowAfter bytes have gone through it (read in, or
-// written out, in full bufferfuls): an input's to 512 KiB, an output's to the host's
-// LongWriteSize (128 KiB on POSIX, 512 KiB on Windows; each host says why). A long copy then
-// reads 512 KiB at a time, which takes the host's page cache fewer calls per byte. A file up to
-// 1 MiB keeps the 64 KiB buffer: the pages of a new buffer are each a fault when first touched,
+// written out, in full bufferfuls): an input's to kInputBufferLimit, an output's to
+// host::LongWriteSize() (each host says why it chose its size). A long copy then reads
+// kInputBufferLimit bytes at a time, which takes the host's page cache fewer calls per byte. A
+// file up to kGrowAfter bytes keeps kDefaultBufferSize: the pages of a new buffer are each a
+// fault when first touched,
 // which a short copy does not win back. A copy's output takes its bytes where they lie in the
 // input's buffer and leaves its own buffer untouched, which keeps the copy's peak resident
 // memory low. The figures behind these sizes: bench/measurements-2026-12-21.md.
 constexpr std::size_t kInputBufferLimit = 512 * 1024;
 constexpr std::int64_t kGrowAfter = 1024 * 1024;
 
-// Once its buffer has grown, an output on disk has the host set its space aside in steps of
-// this many bytes ahead of its writes: the file system then takes the blocks of 8 MiB at once
-// rather than one 4 KiB block as each is written, which was most of a long write's time. What
-// is set aside past the end is given back at the close; a run that ends without one (by a
-// signal, say) leaves at most this much set aside past the output's end, its length and bytes
-// being what was written.
-constexpr std::int64_t kSetAsideStep = 8 * 1024 * 1024;
+// Once its buffer has grown, an output on disk has the host preallocate its space in steps of
+// this many bytes ahead of its writes: the file system then takes the blocks of a step at once
+// rather than one block as each is written, which was most of a long write's time. What is
+// preallocated past the end is released at the close; a run that ends without one (by a
+// signal, say) leaves at most this much preallocated past the output's end, its length and
+// bytes being what was written.
+constexpr std::int64_t kPreallocationStep = 8 * 1024 * 1024;
 
 // An output on disk has the host start writing its bytes out to the disk in steps of this many
 // bytes behind its writes, without waiting: the flush before its close, which waits until all of
@@ -110,19 +111,19 @@ void EndLoans(FileNumber number, const OpenRecord& record) {
 }
 
 // Before `size` more bytes of a long output on disk are written: the space for them, and for a
-// step past them, set aside, unless it is already or the host refused.
-void SetAsideFor(OpenRecord& record, std::size_t size) {
+// step past them, preallocated, unless it is already or the host refused.
+void PreallocateFor(OpenRecord& record, std::size_t size) {
   if (record.type != host::FileType::kRegular || record.buffer_limit != host::LongWriteSize() ||
-      record.buffer_size != record.buffer_limit || record.output.set_aside_refused) {
+      record.buffer_size != record.buffer_limit || record.output.preallocation_refused) {
     return;
   }
   const std::int64_t end = record.host_bytes + static_cast<std::int64_t>(size);
-  if (end <= record.output.set_aside) return;
-  const std::int64_t from = std::max(record.output.set_aside, record.host_bytes);
-  if (host::SetAside(record.handle, from, end + kSetAsideStep)) {
-    record.output.set_aside = end + kSetAsideStep;
+  if (end <= record.output.preallocated) return;
+  const std::int64_t from = std::max(record.output.preallocated, record.host_bytes);
+  if (host::Preallocate(record.handle, from, end + kPreallocationStep)) {
+    record.output.preallocated = end + kPreallocationStep;
   } else {
-    record.output.set_aside_refused = true;
+    record.output.preallocation_refused = true;
   }
 }
 
@@ -138,13 +139,13 @@ void Written(OpenRecord& record, std::size_t size) {
   record.output.written_back = record.host_bytes;
 }
 
-// Gives back what was set aside past an output's end, before its close: what is set aside
-// past the bytes written, and whatever a refused set-aside took before it failed (a file system
-// may keep the part it found room for). The output holds its bytes whatever this answers, so a
-// failure is not reported: the space stays set aside.
-void GiveBackSetAside(const OpenRecord& record) {
-  if (record.output.set_aside > record.host_bytes || record.output.set_aside_refused) {
-    host::GiveBackPastEnd(record.handle);
+// Releases what was preallocated past an output's end, before its close: what is preallocated
+// past the bytes written, and whatever a refused preallocation took before it failed (a file
+// system may keep the part it found room for). The output holds its bytes whatever this
+// answers, so a failure is not reported: the space stays preallocated.
+void ReleaseUnusedPreallocation(const OpenRecord& record) {
+  if (record.output.preallocated > record.host_bytes || record.output.preallocation_refused) {
+    host::ReleasePreallocation(record.handle);
   }
 }
 
@@ -153,7 +154,7 @@ void Drop(FileNumber number) {
   EndLoans(number, Existing(number));
   std::unique_ptr<OpenRecord> record = std::move(open_files[static_cast<std::size_t>(number)]);
   if (record->target != Target::kHostFile) return;
-  GiveBackSetAside(*record);
+  ReleaseUnusedPreallocation(*record);
   host::Close(record->handle);
 }
 
@@ -185,13 +186,13 @@ void Grow(OpenRecord& record) {
   }
 }
 
-// Writes out an output's waiting bytes, cutting the file first if that is still pending. The
+// Writes out an output's waiting bytes, truncating the file first if that is still pending. The
 // waiting bytes are gone also when the write fails.
 host::Status WriteOut(FileNumber number, OpenRecord& record) {
-  if (record.output.cut_pending) {
-    record.output.cut_pending = false;
-    const host::Status cut = host::CutToEmpty(record.handle);
-    if (!cut.ok) return cut;
+  if (record.output.truncate_pending) {
+    record.output.truncate_pending = false;
+    const host::Status truncated = host::TruncateToEmpty(record.handle);
+    if (!truncated.ok) return truncated;
   }
   const std::span<const std::uint8_t> lent = loans.Lent(number);
   const std::span<const std::uint8_t> waiting =
@@ -200,7 +201,7 @@ host::Status WriteOut(FileNumber number, OpenRecord& record) {
   record.index = 0;
   // The lent bytes stay where they are for the write: their input reads nothing meanwhile.
   loans.End(number);
-  SetAsideFor(record, waiting.size());
+  PreallocateFor(record, waiting.size());
   const host::Status written = host::Write(record.handle, waiting.data(), waiting.size());
   if (written.ok) Written(record, waiting.size());
   return written;
@@ -381,8 +382,8 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   record->buffer_limit = !record->HasLength() || record_length > 0 ? record->buffer_size
                          : input                                   ? kInputBufferLimit
                                                                    : host::LongWriteSize();
-  // A file made new by this open is empty already: only a file that was there is cut.
-  record->output.cut_pending =
+  // A file made new by this open is empty already: only a file that was there is truncated.
+  record->output.truncate_pending =
       !input && record->type == host::FileType::kRegular && creation != host::Creation::kCreateOnly;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
   return true;
@@ -435,7 +436,7 @@ std::optional<ErrorCode> CloseNumber(FileNumber number) {
     // A write-out that failed before it wrote leaves the loan: the closed output holds nothing.
     loans.End(number);
   }
-  GiveBackSetAside(*record);
+  ReleaseUnusedPreallocation(*record);
   // An output on disk is closed only once its bytes are on the disk: the run's "Success!" follows
   // this close. A pipe, a socket or a device takes its bytes at their write.
   if (written.ok && record->mode == FileMode::kOutput && record->HasLength()) {
@@ -613,7 +614,7 @@ void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
       Grow(record);
       if (left >= record.buffer_size) {
         // At least a bufferful more: written straight from the text.
-        SetAsideFor(record, left);
+        PreallocateFor(record, left);
         const host::Status written = host::Write(record.handle, next, left);
         if (!written.ok) FailWrite(number, written.failure);
         Written(record, left);

@@ -65,12 +65,12 @@ struct OpenRecord final {
 
   // Of an output disk file; nothing of it is used on another output.
   struct Output {
-    // The file is still to be cut at its first write-out.
-    bool cut_pending = false;
-    // The bytes from its start that the host has set aside, and whether it refused to (it is
-    // then not asked again).
-    std::int64_t set_aside = 0;
-    bool set_aside_refused = false;
+    // The file is still to be truncated at its first write-out.
+    bool truncate_pending = false;
+    // The bytes from its start that the host has preallocated, and whether it refused to (it
+    // is then not asked again).
+    std::int64_t preallocated = 0;
+    bool preallocation_refused = false;
     // The bytes from its start that the host was asked to write out to the disk.
     std::int64_t written_back = 0;
     // Made new by this run: its name, for the flush of its folder's entry.
