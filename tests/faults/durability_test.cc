@@ -155,10 +155,10 @@ TEST(PowerCut, AFlushThatFailsIsAWriteFailure) {
   EXPECT_EQ(code, 0);
 }
 
-// A disk that refuses the 8 MiB set aside ahead of a long output (an ext4 with less free than
+// A disk that refuses the 8 MiB preallocated ahead of a long output (an ext4 with less free than
 // that; ext4, unlike tmpfs, keeps the blocks it found before it ran out): "Success!", and the
 // output takes no more of the disk than its bytes.
-TEST(SmallDisk, ARefusedSetAsideIsGivenBack) {
+TEST(SmallDisk, ARefusedPreallocationIsReleased) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop device";
   TempDir dir;
   const std::string input = e2e::SampleBytes(3 << 20);

@@ -143,8 +143,8 @@ OpenResult Open(const ByteString& name, int flags) {
 
 Status Failed() { return {.failure = FailureOfErrno(errno)}; }
 
-// Ends the file at `length` (ftruncate(2), again when a signal cuts it short).
-Status CutTo(FileHandle handle, off_t length) {
+// Truncates the file to `length` (ftruncate(2), again when a signal cuts it short).
+Status TruncateTo(FileHandle handle, off_t length) {
   int result;
   do {
     result = ::ftruncate(Descriptor(handle), length);
@@ -238,12 +238,12 @@ Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
   return WriteEveryByte(::write, Descriptor(handle), bytes, size);
 }
 
-// Writes stay at 128 KiB because the size of a write sets the size of the page-cache blocks the
-// kernel takes for it (a 512 KiB write takes blocks of 512 KiB), and large free blocks are what
-// a virtual machine's memory gives back to its host when they have lain free a few seconds; the
-// first touch of such memory costs the host's fault for every page, which makes large writes
-// into a new file soon after another was removed several times slower. A write(2) of 128 KiB
-// costs little more per byte than one of 512 KiB (bench/measurements-2026-12-21.md).
+// Writes stay small here because the size of a write sets the size of the page-cache blocks the
+// kernel takes for it, and large free blocks are what a virtual machine's memory gives back to
+// its host when they have lain free a few seconds; the first touch of such memory costs the
+// host's fault for every page, which makes large writes into a new file soon after another was
+// removed much slower. A write(2) of this size costs little more per byte than a larger one
+// (the figures: bench/measurements-2026-12-21.md).
 std::size_t LongWriteSize() { return 128 * 1024; }
 
 std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte) {
@@ -253,7 +253,7 @@ std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t b
              : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
 }
 
-bool SetAside(FileHandle handle, std::int64_t from, std::int64_t end) {
+bool Preallocate(FileHandle handle, std::int64_t from, std::int64_t end) {
 #if defined(__linux__)
   // Space past the file's end, which its length does not show.
   int result;
@@ -271,11 +271,11 @@ bool SetAside(FileHandle handle, std::int64_t from, std::int64_t end) {
 #endif
 }
 
-Status GiveBackPastEnd(FileHandle handle) {
-  // A cut to the length the file has drops only what lies past it.
+Status ReleasePreallocation(FileHandle handle) {
+  // A truncation to the length the file has drops only what lies past it.
   struct stat status;
   if (::fstat(Descriptor(handle), &status) != 0) return Failed();
-  return CutTo(handle, status.st_size);
+  return TruncateTo(handle, status.st_size);
 }
 
 void StartWriteBack(FileHandle handle, std::int64_t from, std::int64_t end) {
@@ -314,13 +314,13 @@ Status FlushFolderOf(const ByteString& name) {
   return flushed;
 }
 
-Status CutToEmpty(FileHandle handle) {
-  // An empty file (one this run created, above all) is left alone: on ext4 a cut to zero makes
-  // the close wait until everything written after it is on the disk, which a long output
+Status TruncateToEmpty(FileHandle handle) {
+  // An empty file (one this run created, above all) is left alone: on ext4 a truncation to zero
+  // makes the close wait until everything written after it is on the disk, which a long output
   // notices (bench/measurements-2026-12-21.md).
   struct stat status;
   if (::fstat(Descriptor(handle), &status) == 0 && status.st_size == 0) return {.ok = true};
-  return CutTo(handle, 0);
+  return TruncateTo(handle, 0);
 }
 
 Status Close(FileHandle handle) {

@@ -257,16 +257,16 @@ std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t b
   return size;
 }
 
-// A file's allocation size is the space set aside for it from its start; set past its end, it
-// leaves the end where it is.
-bool SetAside(FileHandle handle, std::int64_t /*from*/, std::int64_t end) {
+// A file's allocation size is the space preallocated for it from its start; set past its end,
+// it leaves the end where it is.
+bool Preallocate(FileHandle handle, std::int64_t /*from*/, std::int64_t end) {
   FILE_ALLOCATION_INFO allocation{};
   allocation.AllocationSize.QuadPart = end;
   return ::SetFileInformationByHandle(HandleOf(handle), FileAllocationInfo, &allocation,
                                       sizeof allocation) != 0;
 }
 
-Status GiveBackPastEnd(FileHandle handle) {
+Status ReleasePreallocation(FileHandle handle) {
   FILE_ALLOCATION_INFO allocation{};
   if (!::GetFileSizeEx(HandleOf(handle), &allocation.AllocationSize)) return Failed();
   if (!::SetFileInformationByHandle(HandleOf(handle), FileAllocationInfo, &allocation,
@@ -277,9 +277,9 @@ Status GiveBackPastEnd(FileHandle handle) {
 }
 
 // A WriteFile costs more than a POSIX write(2): it passes through the system's own file layer
-// first (under wine, ntdll's, before the host's write). Writes of 512 KiB take a long copy a
-// quarter of the calls of 128 KiB ones, which under wine took it from 1.14 to 1.09 times a plain
-// copy's time (bench/measurements-2026-12-21.md).
+// first (under wine, ntdll's, before the host's write), so a long copy writes in larger pieces
+// here than on POSIX: fewer calls, and less of a long copy's time (the figures:
+// bench/measurements-2026-12-21.md).
 std::size_t LongWriteSize() { return 512 * 1024; }
 
 // Windows has no call that starts a file's write-back without waiting for it: the flush at the
@@ -295,9 +295,9 @@ Status Flush(FileHandle handle) {
 // create with the file's metadata, and the flush commits that log).
 Status FlushFolderOf(const ByteString& /*name*/) { return {.ok = true}; }
 
-Status CutToEmpty(FileHandle handle) {
+Status TruncateToEmpty(FileHandle handle) {
   const HANDLE file = HandleOf(handle);
-  // An empty file (one this run created, above all) is left alone: under wine the cut is an
+  // An empty file (one this run created, above all) is left alone: under wine the truncation is an
   // ftruncate(2) even of an empty file, after which ext4 writes the whole output out to the disk
   // at its close, a large part of a long copy's time (bench/measurements-2026-12-21.md).
   LARGE_INTEGER size{};

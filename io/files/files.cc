@@ -7,16 +7,26 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <utility>
 
 #include "io/console/devices.h"
 #include "io/errors.h"
+#include "io/files/devices.h"
 #include "io/files/failure_codes.h"
+#include "io/files/loans.h"
+#include "io/files/open_record.h"
+#include "io/files/same_file.h"
 #include "io/host/files_host.h"
 
 namespace io {
 namespace {
+
+using files::ClashesWithOpenFile;
+using files::FreeBytes;
+using files::Loans;
+using files::OpenRecord;
+using files::Target;
+using files::TargetOf;
 
 constexpr FileNumber kHighestFileNumber = 255;
 
@@ -27,23 +37,24 @@ constexpr FileNumber kHighestFileNumber = 255;
 constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
 // The buffer of a file on disk grows once kGrowAfter bytes have gone through it (read in, or
-// written out, in full bufferfuls): an input's to 512 KiB, an output's to the host's
-// LongWriteSize (128 KiB on POSIX, 512 KiB on Windows; each host says why). A long copy then
-// reads 512 KiB at a time, which takes the host's page cache fewer calls per byte. A file up to
-// 1 MiB keeps the 64 KiB buffer: the pages of a new buffer are each a fault when first touched,
+// written out, in full bufferfuls): an input's to kInputBufferLimit, an output's to
+// host::LongWriteSize() (each host says why it chose its size). A long copy then reads
+// kInputBufferLimit bytes at a time, which takes the host's page cache fewer calls per byte. A
+// file up to kGrowAfter bytes keeps kDefaultBufferSize: the pages of a new buffer are each a
+// fault when first touched,
 // which a short copy does not win back. A copy's output takes its bytes where they lie in the
 // input's buffer and leaves its own buffer untouched, which keeps the copy's peak resident
 // memory low. The figures behind these sizes: bench/measurements-2026-12-21.md.
 constexpr std::size_t kInputBufferLimit = 512 * 1024;
 constexpr std::int64_t kGrowAfter = 1024 * 1024;
 
-// Once its buffer has grown, an output on disk has the host set its space aside in steps of
-// this many bytes ahead of its writes: the file system then takes the blocks of 8 MiB at once
-// rather than one 4 KiB block as each is written, which was most of a long write's time. What
-// is set aside past the end is given back at the close; a run that ends without one (by a
-// signal, say) leaves at most this much set aside past the output's end, its length and bytes
-// being what was written.
-constexpr std::int64_t kSetAsideStep = 8 * 1024 * 1024;
+// Once its buffer has grown, an output on disk has the host preallocate its space in steps of
+// this many bytes ahead of its writes: the file system then takes the blocks of a step at once
+// rather than one block as each is written, which was most of a long write's time. What is
+// preallocated past the end is released at the close; a run that ends without one (by a
+// signal, say) leaves at most this much preallocated past the output's end, its length and
+// bytes being what was written.
+constexpr std::int64_t kPreallocationStep = 8 * 1024 * 1024;
 
 // An output on disk has the host start writing its bytes out to the disk in steps of this many
 // bytes behind its writes, without waiting: the flush before its close, which waits until all of
@@ -56,109 +67,11 @@ constexpr std::size_t kPageSize = 4096;
 // The byte that ends an input that is not a character device.
 constexpr std::uint8_t kEndOfText = 0x1A;
 
-// What a name denotes: a file of the host, or one of the layer's devices.
-enum class Target : std::uint8_t { kHostFile, kKeyboard, kScreen, kConsole, kRemovedDevice };
-
-struct DeviceName {
-  std::string_view letters;
-  Target target;
-};
-
-// Tested in this order; a name is a device name when its first four bytes, a to z taken as A to
-// Z, are one of these and its fifth byte is ':'.
-constexpr std::array<DeviceName, 9> kDeviceNames = {{
-    {"KYBD", Target::kKeyboard},
-    {"SCRN", Target::kScreen},
-    {"CONS", Target::kConsole},
-    {"COM1", Target::kRemovedDevice},
-    {"COM2", Target::kRemovedDevice},
-    {"LPT1", Target::kRemovedDevice},
-    {"LPT2", Target::kRemovedDevice},
-    {"LPT3", Target::kRemovedDevice},
-    {"PIPE", Target::kRemovedDevice},
-}};
-
-struct FreeBytes {
-  void operator()(std::uint8_t* bytes) const { std::free(bytes); }
-};
-
-// One open file. A device (keyboard, screen, console) has no handle and no buffer.
-struct OpenRecord final {
-  OpenRecord() = default;
-  OpenRecord(const OpenRecord&) = delete;
-  OpenRecord& operator=(const OpenRecord&) = delete;
-
-  FileMode mode = FileMode::kInput;
-  Target target = Target::kHostFile;
-  host::FileHandle handle{};
-  host::FileType type = host::FileType::kRegular;
-  // What the open found: the identity, and of a disk file its length and times then.
-  host::FileInfo opened;
-
-  // The buffer starts on a page of its own inside its allocation: the host's copies between a
-  // file and a buffer that shares no page boundary with the file's pages cost more of the
-  // system's time (bench/measurements-2026-12-21.md).
-  std::unique_ptr<std::uint8_t[], FreeBytes> allocation;
-  std::uint8_t* buffer = nullptr;
-  std::size_t buffer_size = 0;
-  std::size_t buffer_limit = 0;  // the size the buffer may grow to
-  // Input: buffer[index, fill) holds bytes read but not yet handed out; buffer[text_end] is
-  // the first 0x1A of the bufferful (text_end is fill when it holds none, and always on a
-  // character device), found once when the bufferful is read.
-  // Output: buffer[0, index) holds printed bytes not yet written out.
-  std::size_t fill = 0;
-  std::size_t index = 0;
-  std::size_t text_end = 0;
-  // Bytes read from the host (input) or written to it (output).
-  std::int64_t host_bytes = 0;
-
-  // The run's own terminal (host::FileInfo::console): what is printed to it reaches the screen
-  // around the console.
-  bool console = false;
-
-  // Input: cleared for good when a read meets the end (the physical end or a 0x1A).
-  bool data_available = true;
-  // Output disk file: the file is still to be cut at its first write-out.
-  bool cut_pending = false;
-  // Output disk file: the bytes from its start that the host has set aside, and whether it
-  // refused to (it is then not asked again).
-  std::int64_t set_aside = 0;
-  bool set_aside_refused = false;
-  // Output disk file: the bytes from its start that the host was asked to write out to the disk.
-  std::int64_t written_back = 0;
-  // Output disk file made new by this run: its name, for the flush of its folder's entry.
-  ByteString made_name;
-
-  // Keyboard: the bytes of the last key not yet handed out.
-  ByteString key_bytes;
-  // Input: the bytes of the last read when no one bufferful held them all.
-  ByteString gathered;
-
-  // Output: printed bytes not yet written out that still lie where the input `lender` handed
-  // them out (chunks printed as ReadUpTo gave them, one after another). Its own buffer is
-  // empty while it holds any.
-  std::span<const std::uint8_t> lent;
-  FileNumber lender = 0;
-  // Input: the output that holds bytes of this buffer as lent.
-  FileNumber borrower = 0;
-
-  bool IsCharacterDevice() const { return type == host::FileType::kCharacterDevice; }
-  bool HasLength() const {
-    return type == host::FileType::kRegular || type == host::FileType::kBlockDevice;
-  }
-};
-
 // Indexed by file number; index 0 stays empty.
 std::array<std::unique_ptr<OpenRecord>, kHighestFileNumber + 1> open_files;
 
-// The bytes ReadUpTo last handed out where they lie in an input's buffer, until that input's
-// next read or close: a print of exactly these may leave them there (PrintToFile).
-struct HandedOut {
-  const OpenRecord* input = nullptr;
-  FileNumber number = 0;
-  std::span<const std::uint8_t> bytes;
-};
-HandedOut handed_out;
+// The input's bytes that outputs hold where ReadUpTo or ReadChunks handed them out.
+Loans loans;
 
 OpenRecord* Find(FileNumber number) {
   if (number < 1 || number > kHighestFileNumber) return nullptr;
@@ -171,113 +84,46 @@ OpenRecord& Existing(FileNumber number) {
   return *record;
 }
 
-// The prefix of a name that the system takes as it is, past its own name rules (`\\?\`, also
-// in front of `UNC\`): its '?' is no wildcard.
-constexpr std::string_view kVerbatimPrefix = "\\\\?\\";
-
-// What `name` denotes. Fails with 52 for an empty name, with 64 for a file name holding a
-// byte below 0x20, '*' or '?' (past a leading kVerbatimPrefix).
-Target TargetOf(const ByteString& name) {
-  if (name.empty()) Fail(kBadFileNameOrNumber);
-  if (name.size() >= 5 && name[4] == ':') {
-    for (const DeviceName& device : kDeviceNames) {
-      if (std::equal(device.letters.begin(), device.letters.end(), name.bytes().begin(),
-                     [](char letter, std::uint8_t byte) {
-                       return static_cast<std::uint8_t>(letter) == UpperCaseAscii(byte);
-                     })) {
-        return device.target;
-      }
-    }
-  }
-  std::span<const std::uint8_t> checked = name.bytes();
-  if (name.view().starts_with(kVerbatimPrefix)) checked = checked.subspan(kVerbatimPrefix.size());
-  for (const std::uint8_t byte : checked) {
-    if (byte < 0x20 || byte == '*' || byte == '?') Fail(kBadFileName);
-  }
-  return Target::kHostFile;
-}
-
-// Whether two files of the host that are not character devices are one: of one type, the same
-// file on the same volume, or the same file index where a volume is not known. Or a disk file
-// that a second volume shows again: an overlay's merged folder and a FUSE mirror give the file
-// a device number of their own but keep its inode number, its length and its times to the
-// nanosecond, which a file of another volume that only shares the number does not have too.
-bool SameFile(const host::FileInfo& one, const host::FileInfo& other) {
-  if (one.type != other.type || one.identity.file != other.identity.file) return false;
-  if (one.identity.volume == other.identity.volume || !one.identity.volume_known ||
-      !other.identity.volume_known) {
-    return true;
-  }
-  return one.type == host::FileType::kRegular && one.modified != 0 && one.length == other.length &&
-         one.modified == other.modified && one.changed == other.changed;
-}
-
-// The same-file rule: an input may share its file with other inputs only, an output with
-// nothing. Character devices are not files in this sense. The console's standard output is a
-// file open for output too: console text written into the file that the run reads or writes
-// would land among its bytes.
-bool ClashesWithOpenFile(const host::FileInfo& info, FileMode mode) {
-  if (info.type == host::FileType::kCharacterDevice) return false;
-  const host::OpenResult console_output = host::ProbeStandardOutput();
-  if (console_output.ok && SameFile(console_output.info, info)) {
-    return true;
-  }
-  for (const std::unique_ptr<OpenRecord>& record : open_files) {
-    if (record == nullptr || record->target != Target::kHostFile) continue;
-    if (!SameFile(record->opened, info)) continue;
-    if (mode == FileMode::kOutput || record->mode == FileMode::kOutput) return true;
-  }
-  return false;
-}
-
-// Ends an output's loan, if it has one: its lent bytes are no longer held, and the input no
-// longer lends to it.
-void EndLoan(OpenRecord& output) {
-  if (output.lender == 0) return;
-  Existing(output.lender).borrower = 0;
-  output.lent = {};
-  output.lender = 0;
-}
-
 // Copies an output's lent bytes into its own buffer, which is empty while it holds any.
-void TakeLentBytesHome(OpenRecord& output) {
-  if (output.lent.empty()) return;
-  std::memcpy(output.buffer, output.lent.data(), output.lent.size());
-  output.index = output.lent.size();
-  EndLoan(output);
+void TakeLentBytesHome(FileNumber number, OpenRecord& output) {
+  if (const std::size_t taken = loans.TakeHome(number, output.buffer); taken > 0) {
+    output.index = taken;
+  }
 }
 
 // Before an input's buffer is read into again or freed: its bytes that an output holds as lent
 // move into that output's buffer, and its hand-out ends.
-void EndLoansOfInput(OpenRecord& input) {
-  if (handed_out.input == &input) handed_out = {};
-  if (input.borrower != 0) TakeLentBytesHome(Existing(input.borrower));
+void EndLoansOfInput(FileNumber number) {
+  loans.EndHandOut(number);
+  if (const FileNumber borrower = loans.BorrowerOf(number); borrower != 0) {
+    TakeLentBytesHome(borrower, Existing(borrower));
+  }
 }
 
 // Ends the loans of a record that is about to go: an input's lent bytes move to their output;
 // an output's lent bytes are dropped.
-void EndLoans(OpenRecord& record) {
+void EndLoans(FileNumber number, const OpenRecord& record) {
   if (record.mode == FileMode::kInput) {
-    EndLoansOfInput(record);
+    EndLoansOfInput(number);
   } else {
-    EndLoan(record);
+    loans.End(number);
   }
 }
 
 // Before `size` more bytes of a long output on disk are written: the space for them, and for a
-// step past them, set aside, unless it is already or the host refused.
-void SetAsideFor(OpenRecord& record, std::size_t size) {
+// step past them, preallocated, unless it is already or the host refused.
+void PreallocateFor(OpenRecord& record, std::size_t size) {
   if (record.type != host::FileType::kRegular || record.buffer_limit != host::LongWriteSize() ||
-      record.buffer_size != record.buffer_limit || record.set_aside_refused) {
+      record.buffer_size != record.buffer_limit || record.output.preallocation_refused) {
     return;
   }
   const std::int64_t end = record.host_bytes + static_cast<std::int64_t>(size);
-  if (end <= record.set_aside) return;
-  const std::int64_t from = std::max(record.set_aside, record.host_bytes);
-  if (host::SetAside(record.handle, from, end + kSetAsideStep)) {
-    record.set_aside = end + kSetAsideStep;
+  if (end <= record.output.preallocated) return;
+  const std::int64_t from = std::max(record.output.preallocated, record.host_bytes);
+  if (host::Preallocate(record.handle, from, end + kPreallocationStep)) {
+    record.output.preallocated = end + kPreallocationStep;
   } else {
-    record.set_aside_refused = true;
+    record.output.preallocation_refused = true;
   }
 }
 
@@ -286,29 +132,29 @@ void SetAsideFor(OpenRecord& record, std::size_t size) {
 void Written(OpenRecord& record, std::size_t size) {
   record.host_bytes += static_cast<std::int64_t>(size);
   if (record.type != host::FileType::kRegular ||
-      record.host_bytes - record.written_back < kWriteBackStep) {
+      record.host_bytes - record.output.written_back < kWriteBackStep) {
     return;
   }
-  host::StartWriteBack(record.handle, record.written_back, record.host_bytes);
-  record.written_back = record.host_bytes;
+  host::StartWriteBack(record.handle, record.output.written_back, record.host_bytes);
+  record.output.written_back = record.host_bytes;
 }
 
-// Gives back what was set aside past an output's end, before its close: what is set aside
-// past the bytes written, and whatever a refused set-aside took before it failed (a file system
-// may keep the part it found room for). The output holds its bytes whatever this answers, so a
-// failure is not reported: the space stays set aside.
-void GiveBackSetAside(const OpenRecord& record) {
-  if (record.set_aside > record.host_bytes || record.set_aside_refused) {
-    host::GiveBackPastEnd(record.handle);
+// Releases what was preallocated past an output's end, before its close: what is preallocated
+// past the bytes written, and whatever a refused preallocation took before it failed (a file
+// system may keep the part it found room for). The output holds its bytes whatever this
+// answers, so a failure is not reported: the space stays preallocated.
+void ReleaseUnusedPreallocation(const OpenRecord& record) {
+  if (record.output.preallocated > record.host_bytes || record.output.preallocation_refused) {
+    host::ReleasePreallocation(record.handle);
   }
 }
 
 // Drops the record under `number` and closes its handle, whatever the close answers.
 void Drop(FileNumber number) {
-  EndLoans(Existing(number));
+  EndLoans(number, Existing(number));
   std::unique_ptr<OpenRecord> record = std::move(open_files[static_cast<std::size_t>(number)]);
   if (record->target != Target::kHostFile) return;
-  GiveBackSetAside(*record);
+  ReleaseUnusedPreallocation(*record);
   host::Close(record->handle);
 }
 
@@ -340,29 +186,29 @@ void Grow(OpenRecord& record) {
   }
 }
 
-// Writes out an output's waiting bytes, cutting the file first if that is still pending. The
+// Writes out an output's waiting bytes, truncating the file first if that is still pending. The
 // waiting bytes are gone also when the write fails.
-host::Status WriteOut(OpenRecord& record) {
-  if (record.cut_pending) {
-    record.cut_pending = false;
-    const host::Status cut = host::CutToEmpty(record.handle);
-    if (!cut.ok) return cut;
+host::Status WriteOut(FileNumber number, OpenRecord& record) {
+  if (record.output.truncate_pending) {
+    record.output.truncate_pending = false;
+    const host::Status truncated = host::TruncateToEmpty(record.handle);
+    if (!truncated.ok) return truncated;
   }
+  const std::span<const std::uint8_t> lent = loans.Lent(number);
   const std::span<const std::uint8_t> waiting =
-      record.lent.empty() ? std::span<const std::uint8_t>(record.buffer, record.index)
-                          : record.lent;
+      lent.empty() ? std::span<const std::uint8_t>(record.buffer, record.index) : lent;
   if (waiting.empty()) return {.ok = true};
   record.index = 0;
   // The lent bytes stay where they are for the write: their input reads nothing meanwhile.
-  EndLoan(record);
-  SetAsideFor(record, waiting.size());
+  loans.End(number);
+  PreallocateFor(record, waiting.size());
   const host::Status written = host::Write(record.handle, waiting.data(), waiting.size());
   if (written.ok) Written(record, waiting.size());
   return written;
 }
 
 void WriteOutOrFail(FileNumber number, OpenRecord& record) {
-  const host::Status written = WriteOut(record);
+  const host::Status written = WriteOut(number, record);
   if (!written.ok) FailWrite(number, written.failure);
 }
 
@@ -374,26 +220,15 @@ void WriteOutOrFail(FileNumber number, OpenRecord& record) {
 // bytes pass from the host's read to its write without being copied, and the output's own
 // buffer is never touched.
 bool Lend(FileNumber number, OpenRecord& record, std::span<const std::uint8_t> text) {
-  if (record.index != 0 || handed_out.input == nullptr) return false;
-  if (text.data() != handed_out.bytes.data() || text.size() != handed_out.bytes.size()) {
-    return false;
-  }
-  const FileNumber lender = handed_out.number;
-  OpenRecord& input = Existing(lender);
-  if (input.borrower != 0 && input.borrower != number) return false;
-  if (!record.lent.empty() && text.data() != record.lent.data() + record.lent.size()) {
-    return false;
-  }
-  handed_out = {};
+  if (record.index != 0) return false;
+  const FileNumber lender = loans.LenderOf(number, text);
+  if (lender == 0) return false;
   std::span<const std::uint8_t> rest = text;
   while (!rest.empty()) {
-    const std::size_t size = std::min(rest.size(), record.buffer_size - record.lent.size());
-    record.lent = {record.lent.empty() ? rest.data() : record.lent.data(),
-                   record.lent.size() + size};
-    record.lender = lender;
-    input.borrower = number;
+    const std::size_t size = std::min(rest.size(), record.buffer_size - loans.Lent(number).size());
+    loans.Lend(lender, number, rest.first(size));
     rest = rest.subspan(size);
-    if (record.lent.size() == record.buffer_size) {
+    if (loans.Lent(number).size() == record.buffer_size) {
       WriteOutOrFail(number, record);
       Grow(record);
     }
@@ -402,9 +237,9 @@ bool Lend(FileNumber number, OpenRecord& record, std::span<const std::uint8_t> t
 }
 
 // Reads the next bufferful into an input's used-up buffer. False at the end of the input.
-bool Refill(OpenRecord& record) {
-  EndLoansOfInput(record);
-  if (record.fill == record.buffer_size) Grow(record);
+bool Refill(FileNumber number, OpenRecord& record) {
+  EndLoansOfInput(number);
+  if (record.input.fill == record.buffer_size) Grow(record);
   const host::CountResult read = host::Read(record.handle, record.buffer, record.buffer_size);
   if (!read.ok) Fail(ReadErrorCode(read.failure, record.IsCharacterDevice()));
   // A disk file that ends before the length it had at its open was cut short while it was read
@@ -415,25 +250,25 @@ bool Refill(OpenRecord& record) {
     Fail(kInputPastEndOfFile);
   }
   record.host_bytes += read.count;
-  record.fill = static_cast<std::size_t>(read.count);
+  record.input.fill = static_cast<std::size_t>(read.count);
   record.index = 0;
-  record.text_end = record.IsCharacterDevice()
-                        ? record.fill
-                        : host::FindByte(record.buffer, record.fill, kEndOfText);
-  if (read.count == 0) record.data_available = false;
+  record.input.text_end = record.IsCharacterDevice()
+                              ? record.input.fill
+                              : host::FindByte(record.buffer, record.input.fill, kEndOfText);
+  if (read.count == 0) record.input.data_available = false;
   return read.count > 0;
 }
 
 // Appends up to `count` bytes of a host input to `into`, fewer when its end comes first.
-void GatherFromHost(OpenRecord& record, std::size_t count, ByteString& into) {
+void GatherFromHost(FileNumber number, OpenRecord& record, std::size_t count, ByteString& into) {
   std::size_t wanted = count;
-  while (wanted > 0 && record.data_available) {
-    if (record.index == record.fill && !Refill(record)) return;
-    std::size_t size = std::min(wanted, record.fill - record.index);
-    if (record.text_end < record.index + size) {
+  while (wanted > 0 && record.input.data_available) {
+    if (record.index == record.input.fill && !Refill(number, record)) return;
+    std::size_t size = std::min(wanted, record.input.fill - record.index);
+    if (record.input.text_end < record.index + size) {
       // The 0x1A stays unread, and the input has ended.
-      size = record.text_end - record.index;
-      record.data_available = false;
+      size = record.input.text_end - record.index;
+      record.input.data_available = false;
     }
     into.Append({record.buffer + record.index, size});
     record.index += size;
@@ -445,39 +280,39 @@ void GatherFromHost(OpenRecord& record, std::size_t count, ByteString& into) {
 std::span<std::uint8_t> HandOut(FileNumber number, OpenRecord& record, std::size_t size) {
   const std::span<std::uint8_t> bytes{record.buffer + record.index, size};
   record.index += size;
-  handed_out = {.input = &record, .number = number, .bytes = bytes};
+  loans.HandOut(number, bytes);
   return bytes;
 }
 
 // Up to `count` bytes of the host input under `number`, fewer when its end comes first: in the
 // buffer when the bufferful holds them all or ends the input with a 0x1A, otherwise gathered.
 std::span<std::uint8_t> TakeFromHost(FileNumber number, OpenRecord& record, std::size_t count) {
-  if (record.data_available && record.index == record.fill) Refill(record);
-  if (!record.data_available) return {};
-  const std::size_t before_end = record.text_end - record.index;
-  if (before_end >= count || record.text_end < record.fill) {
+  if (record.input.data_available && record.index == record.input.fill) Refill(number, record);
+  if (!record.input.data_available) return {};
+  const std::size_t before_end = record.input.text_end - record.index;
+  if (before_end >= count || record.input.text_end < record.input.fill) {
     const std::size_t size = std::min(count, before_end);
     // A 0x1A inside the span stays unread, and the input has ended.
-    if (size < count) record.data_available = false;
+    if (size < count) record.input.data_available = false;
     return HandOut(number, record, size);
   }
-  record.gathered.Clear();
-  GatherFromHost(record, count, record.gathered);
-  return record.gathered.bytes();
+  record.input.gathered.Clear();
+  GatherFromHost(number, record, count, record.input.gathered);
+  return record.input.gathered.bytes();
 }
 
 // Appends exactly `count` bytes of keystrokes to `into`, waiting for each key.
 void TakeFromKeyboard(OpenRecord& record, std::size_t count, ByteString& into) {
   while (into.size() < count) {
-    if (record.key_bytes.empty()) {
+    if (record.input.key_bytes.empty()) {
       WaitForKey();
-      record.key_bytes = PollKey();
+      record.input.key_bytes = PollKey();
       continue;
     }
-    const std::size_t size = std::min(count - into.size(), record.key_bytes.size());
-    const std::span<const std::uint8_t> key = std::as_const(record.key_bytes).bytes();
+    const std::size_t size = std::min(count - into.size(), record.input.key_bytes.size());
+    const std::span<const std::uint8_t> key = std::as_const(record.input.key_bytes).bytes();
     into.Append(key.first(size));
-    record.key_bytes = ByteString(key.subspan(size));
+    record.input.key_bytes = ByteString(key.subspan(size));
   }
 }
 
@@ -488,9 +323,9 @@ std::span<std::uint8_t> Take(std::int32_t count, FileNumber number) {
   const auto wanted = static_cast<std::size_t>(count);
   if (wanted == 0) return {};
   if (record.target != Target::kKeyboard) return TakeFromHost(number, record, wanted);
-  record.gathered.Clear();
-  TakeFromKeyboard(record, wanted, record.gathered);
-  return record.gathered.bytes();
+  record.input.gathered.Clear();
+  TakeFromKeyboard(record, wanted, record.input.gathered);
+  return record.input.gathered.bytes();
 }
 
 // Opens a name of the host's under `number`, whose checks have passed. False, with nothing
@@ -504,7 +339,7 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
     // what the open below gets is checked again, since the name may lead elsewhere by then.
     // (An open that only creates opens no file that is there.)
     const host::OpenResult named = host::Probe(name);
-    if (named.ok && ClashesWithOpenFile(named.info, mode)) Fail(kFileAlreadyOpen);
+    if (named.ok && ClashesWithOpenFile(named.info, mode, open_files)) Fail(kFileAlreadyOpen);
   }
 
   // The record and its buffer are made before the host opens the file, so that no memory (7)
@@ -515,7 +350,7 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
       record_length > 0 ? static_cast<std::size_t>(record_length) : kDefaultBufferSize;
   if (!Allocate(*record, buffer_size)) Fail(kOutOfMemory);
   // The name of a file this open makes new, kept for the flush of its folder at the close.
-  if (!input && creation == host::Creation::kCreateOnly) record->made_name = name;
+  if (!input && creation == host::Creation::kCreateOnly) record->output.made_name = name;
 
   const host::OpenResult opened =
       input ? host::OpenForInput(name) : host::OpenForOutput(name, creation);
@@ -532,7 +367,7 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   }
   // The rule holds on the file that was opened, whatever its name leads to by now, and before
   // one byte of it is read, written or cut: the open itself changes nothing.
-  if (ClashesWithOpenFile(opened.info, mode)) {
+  if (ClashesWithOpenFile(opened.info, mode, open_files)) {
     host::Close(opened.handle);
     Fail(kFileAlreadyOpen);
   }
@@ -547,8 +382,8 @@ bool OpenHostFile(const ByteString& name, FileNumber number, std::int16_t record
   record->buffer_limit = !record->HasLength() || record_length > 0 ? record->buffer_size
                          : input                                   ? kInputBufferLimit
                                                                    : host::LongWriteSize();
-  // A file made new by this open is empty already: only a file that was there is cut.
-  record->cut_pending =
+  // A file made new by this open is empty already: only a file that was there is truncated.
+  record->output.truncate_pending =
       !input && record->type == host::FileType::kRegular && creation != host::Creation::kCreateOnly;
   open_files[static_cast<std::size_t>(number)] = std::move(record);
   return true;
@@ -591,13 +426,17 @@ bool Open(const ByteString& name, FileNumber number, std::int16_t record_length,
 std::optional<ErrorCode> CloseNumber(FileNumber number) {
   OpenRecord* const open = Find(number);
   if (open == nullptr) return std::nullopt;
-  if (open->mode == FileMode::kInput) EndLoansOfInput(*open);
+  if (open->mode == FileMode::kInput) EndLoansOfInput(number);
   const std::unique_ptr<OpenRecord> record =
       std::move(open_files[static_cast<std::size_t>(number)]);
   if (record->target != Target::kHostFile) return std::nullopt;
   host::Status written{.ok = true};
-  if (record->mode == FileMode::kOutput) written = WriteOut(*record);
-  GiveBackSetAside(*record);
+  if (record->mode == FileMode::kOutput) {
+    written = WriteOut(number, *record);
+    // A write-out that failed before it wrote leaves the loan: the closed output holds nothing.
+    loans.End(number);
+  }
+  ReleaseUnusedPreallocation(*record);
   // An output on disk is closed only once its bytes are on the disk: the run's "Success!" follows
   // this close. A pipe, a socket or a device takes its bytes at their write.
   if (written.ok && record->mode == FileMode::kOutput && record->HasLength()) {
@@ -605,8 +444,8 @@ std::optional<ErrorCode> CloseNumber(FileNumber number) {
   }
   const host::Status closed = host::Close(record->handle);
   // And the entry of a file made new, without which the file would not be found after a crash.
-  if (written.ok && closed.ok && !record->made_name.empty()) {
-    written = host::FlushFolderOf(record->made_name);
+  if (written.ok && closed.ok && !record->output.made_name.empty()) {
+    written = host::FlushFolderOf(record->output.made_name);
   }
   const host::Status& failed = !written.ok ? written : closed;
   if (failed.ok) return std::nullopt;
@@ -648,8 +487,9 @@ std::int64_t FileLength(FileNumber number) {
     // Some files of the system report fewer bytes than they hold (0, say), which would leave
     // no bytes to read after the next position: once more is read than the length counts,
     // the input has no length.
-    if (record.data_available && record.host_bytes == length.count && record.index == record.fill) {
-      Refill(record);
+    if (record.input.data_available && record.host_bytes == length.count &&
+        record.index == record.input.fill) {
+      Refill(number, record);
     }
     if (record.host_bytes > length.count) return kUnknownLength;
   }
@@ -662,10 +502,10 @@ bool AtEndOfFile(FileNumber number) {
     Fail(kIllegalFunctionCall);
   }
   if (record.target == Target::kConsole || record.mode == FileMode::kOutput) Fail(kBadFileMode);
-  if (!record.data_available) return true;
-  if (record.index == record.fill && !Refill(record)) return true;
-  if (record.index == record.text_end) {
-    record.data_available = false;
+  if (!record.input.data_available) return true;
+  if (record.index == record.input.fill && !Refill(number, record)) return true;
+  if (record.index == record.input.text_end) {
+    record.input.data_available = false;
     return true;
   }
   return false;
@@ -676,9 +516,9 @@ std::int64_t FilePosition(FileNumber number) {
   if (record.target != Target::kHostFile) return 0;
   const auto index = static_cast<std::int64_t>(record.index);
   if (record.mode == FileMode::kOutput) {
-    return record.host_bytes + index + static_cast<std::int64_t>(record.lent.size()) + 1;
+    return record.host_bytes + index + static_cast<std::int64_t>(loans.Lent(number).size()) + 1;
   }
-  return record.host_bytes - static_cast<std::int64_t>(record.fill) + index + 1;
+  return record.host_bytes - static_cast<std::int64_t>(record.input.fill) + index + 1;
 }
 
 void ReadBytes(std::int32_t count, FileNumber number, ByteString& into) {
@@ -695,11 +535,11 @@ std::span<std::uint8_t> ReadUpTo(std::int32_t count, FileNumber number) {
 std::span<std::uint8_t> ReadChunks(std::int32_t chunk_size, std::int64_t most, FileNumber number) {
   OpenRecord& record = Existing(number);
   if (record.mode == FileMode::kInput && record.target == Target::kHostFile && chunk_size > 0 &&
-      record.data_available && record.index < record.fill) {
+      record.input.data_available && record.index < record.input.fill) {
     const auto chunk = static_cast<std::size_t>(chunk_size);
     // Whole chunks before the bufferful's first 0x1A (or its end): each of them is what
     // ReadUpTo would hand out, and none of them meets the end.
-    const std::size_t whole = (record.text_end - record.index) / chunk;
+    const std::size_t whole = (record.input.text_end - record.index) / chunk;
     const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(
         static_cast<std::int64_t>(whole), 0, std::max<std::int64_t>(most, 1)));
     if (count > 0) return HandOut(number, record, count * chunk);
@@ -765,7 +605,7 @@ void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
   }
 
   if (Lend(number, record, text)) return;
-  TakeLentBytesHome(record);
+  TakeLentBytesHome(number, record);
   const std::uint8_t* next = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -774,7 +614,7 @@ void PrintToFile(FileNumber number, std::span<const std::uint8_t> text) {
       Grow(record);
       if (left >= record.buffer_size) {
         // At least a bufferful more: written straight from the text.
-        SetAsideFor(record, left);
+        PreallocateFor(record, left);
         const host::Status written = host::Write(record.handle, next, left);
         if (!written.ok) FailWrite(number, written.failure);
         Written(record, left);
