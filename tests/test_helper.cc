@@ -65,6 +65,27 @@ std::string Exec(const std::vector<std::string>& argv) {
   return "exec " + test_support::ShellWords(argv);
 }
 
+std::vector<std::string> BuiltCommand(Program program, const std::vector<std::string>& args) {
+  std::vector<std::string> command = {program == Program::kFenwold ? FenwoldPath() : MarrishPath()};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+std::vector<std::pair<std::string, std::string>> FilesIn(const std::filesystem::path& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = std::filesystem::relative(entry.path(), dir).string();
+    if (entry.is_directory()) {
+      files.emplace_back(name + "/", "");
+    } else {
+      files.emplace_back(name, ReadFile(entry.path()));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 // "Разработка Korvida: перекодировка текстов из cp866 в windows-1251 и обратно."
 const std::string kAuthorshipUtf8 =
     "\xD0\xA0\xD0\xB0\xD0\xB7\xD1\x80\xD0\xB0\xD0\xB1\xD0\xBE\xD1\x82\xD0\xBA\xD0\xB0 Korvida: "

@@ -6,9 +6,13 @@
 // that no expectation comes from the code under test. Running them (processes, files, a
 // terminal) is the test-support library's.
 
+#include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "test_support/files.h"
@@ -31,6 +35,26 @@ using test_support::WriteFile;
 // The built programs.
 std::string FenwoldPath();
 std::string MarrishPath();
+
+// One of the two programs, for the tests that run the same command with this build's program
+// and with one of another host or processor.
+enum class Program { kFenwold, kMarrish };
+
+// The command that runs this build's `program` with `args`.
+std::vector<std::string> BuiltCommand(Program program, const std::vector<std::string>& args);
+
+// A redirected run to make alike with two builds of a program: what it is (for the trace), the
+// program and its arguments, what is put in its fresh folder first, and its standard input.
+struct Scenario {
+  std::string what;
+  Program program;
+  std::vector<std::string> args;
+  std::function<void(const std::filesystem::path&)> set_up = [](const std::filesystem::path&) {};
+  std::optional<std::string> stdin_bytes{};
+};
+
+// Every file under `dir` with its bytes, sorted by name; folders as names ending in '/'.
+std::vector<std::pair<std::string, std::string>> FilesIn(const std::filesystem::path& dir);
 
 // The sh command that runs `argv` in place of the shell: "exec" and the quoted words.
 std::string Exec(const std::vector<std::string>& argv);

@@ -50,14 +50,6 @@ std::optional<std::string> WhyNoArm64Run() {
     if (const auto why = WhyNoArm64Run()) GTEST_SKIP() << *why; \
   } while (false)
 
-enum class Program { kFenwold, kMarrish };
-
-std::vector<std::string> X86Command(Program program, const std::vector<std::string>& args) {
-  std::vector<std::string> command = {program == Program::kFenwold ? FenwoldPath() : MarrishPath()};
-  command.insert(command.end(), args.begin(), args.end());
-  return command;
-}
-
 std::vector<std::string> Arm64Command(Program program, const std::vector<std::string>& args) {
   // The libraries of the cross compiler, all of them (cmake/aarch64-linux-gnu.cmake says why).
   std::vector<std::string> command = {kQemu,
@@ -70,29 +62,6 @@ std::vector<std::string> Arm64Command(Program program, const std::vector<std::st
   return command;
 }
 
-// Every file under `dir` with its bytes; folders as names ending in '/'.
-std::vector<std::pair<std::string, std::string>> FilesIn(const fs::path& dir) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = fs::relative(entry.path(), dir).string();
-    if (entry.is_directory()) {
-      files.emplace_back(name + "/", "");
-    } else {
-      files.emplace_back(name, ReadFile(entry.path()));
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-struct Scenario {
-  std::string what;
-  Program program;
-  std::vector<std::string> args;
-  std::function<void(const fs::path&)> set_up = [](const fs::path&) {};
-  std::optional<std::string> stdin_bytes{};
-};
-
 // Runs the scenario with this build's program and with the ARM64 one, each in a fresh folder
 // set up alike, and expects the same bytes on both streams, exit status and files. Returns the
 // ARM64 run.
@@ -102,7 +71,7 @@ RunResult ExpectSameAsX86(const Scenario& s) {
   TempDir arm64_dir;
   s.set_up(x86_dir.path());
   s.set_up(arm64_dir.path());
-  const RunResult x86 = RunCommand(X86Command(s.program, s.args),
+  const RunResult x86 = RunCommand(BuiltCommand(s.program, s.args),
                                    {.cwd = x86_dir.path(), .stdin_bytes = s.stdin_bytes});
   const RunResult arm64 = RunCommand(Arm64Command(s.program, s.args),
                                      {.cwd = arm64_dir.path(), .stdin_bytes = s.stdin_bytes});
@@ -248,7 +217,7 @@ void ExpectSameScreenAsX86(Program program, const std::vector<std::string>& args
   std::vector<std::string> screens;
   std::vector<int> statuses;
   std::vector<std::vector<std::pair<std::string, std::string>>> files;
-  for (const auto& command : {X86Command(program, args), Arm64Command(program, args)}) {
+  for (const auto& command : {BuiltCommand(program, args), Arm64Command(program, args)}) {
     TempDir dir;
     set_up(dir.path());
     Terminal terminal(dir.path(), OnThePane(command));

@@ -61,43 +61,12 @@ std::optional<std::string> WhyNoWindowsRun() {
     if (const auto why = WhyNoWindowsRun()) GTEST_SKIP() << *why; \
   } while (false)
 
-enum class Program { kFenwold, kMarrish };
-
-std::vector<std::string> PosixCommand(Program program, const std::vector<std::string>& args) {
-  std::vector<std::string> command = {program == Program::kFenwold ? FenwoldPath() : MarrishPath()};
-  command.insert(command.end(), args.begin(), args.end());
-  return command;
-}
-
 std::vector<std::string> WindowsCommand(Program program, const std::vector<std::string>& args) {
   std::vector<std::string> command = {
       kWine, program == Program::kFenwold ? kWindowsFenwold : kWindowsMarrish};
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }
-
-// Every file under `dir` with its bytes; folders as names ending in '/'.
-std::vector<std::pair<std::string, std::string>> FilesIn(const fs::path& dir) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = fs::relative(entry.path(), dir).string();
-    if (entry.is_directory()) {
-      files.emplace_back(name + "/", "");
-    } else {
-      files.emplace_back(name, ReadFile(entry.path()));
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-struct Scenario {
-  std::string what;
-  Program program;
-  std::vector<std::string> args;
-  std::function<void(const fs::path&)> set_up = [](const fs::path&) {};
-  std::optional<std::string> stdin_bytes{};
-};
 
 // Runs the scenario with the POSIX program and with the Windows one, each in a fresh folder set
 // up alike, and expects the same console bytes, exit status and files. Returns the Windows run.
@@ -107,7 +76,7 @@ RunResult ExpectSameAsPosix(const Scenario& s) {
   TempDir windows_dir;
   s.set_up(posix_dir.path());
   s.set_up(windows_dir.path());
-  const RunResult posix = RunCommand(PosixCommand(s.program, s.args),
+  const RunResult posix = RunCommand(BuiltCommand(s.program, s.args),
                                      {.cwd = posix_dir.path(), .stdin_bytes = s.stdin_bytes});
   const RunResult windows = RunCommand(WindowsCommand(s.program, s.args),
                                        {.cwd = windows_dir.path(), .stdin_bytes = s.stdin_bytes});
@@ -337,7 +306,7 @@ TEST(WindowsRedirected, StandardOutputsFileIsNoInput) {
   SKIP_WITHOUT_WINDOWS_RUN();
   const std::string old = "old text\r\n";
   std::vector<std::string> kept;
-  for (const auto& command : {PosixCommand(Program::kFenwold, {"y", "new"}),
+  for (const auto& command : {BuiltCommand(Program::kFenwold, {"y", "new"}),
                               WindowsCommand(Program::kFenwold, {"y", "new"})}) {
     TempDir dir;
     Put(dir.path(), "y", old);
