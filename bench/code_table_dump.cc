@@ -4,13 +4,13 @@
 // line names the lookup kernel that the recoders run on this processor.
 #include <cstdio>
 
-#include "common/byte_lookup_kernels.h"
-#include "common/code_tables.h"
-#include "common/recode.h"
+#include "recoding/byte_lookup_kernels.h"
+#include "recoding/code_tables.h"
+#include "recoding/recode.h"
 
 namespace {
 
-void PrintTable(const char* name, const common::CodeTable& table) {
+void PrintTable(const char* name, const recoding::CodeTable& table) {
   std::printf("%s ", name);
   for (const std::uint8_t entry : table) std::printf("%02x", entry);
   std::printf("\n");
@@ -19,11 +19,11 @@ void PrintTable(const char* name, const common::CodeTable& table) {
 }  // namespace
 
 int main() {
-  common::RecodeToWin1251({});  // fills both tables
-  PrintTable("Cp866ToWin1251", common::Cp866ToWin1251);
-  PrintTable("Win1251ToCp866", common::Win1251ToCp866);
+  recoding::RecodeToWin1251({});  // fills both tables
+  PrintTable("Cp866ToWin1251", recoding::Cp866ToWin1251);
+  PrintTable("Win1251ToCp866", recoding::Win1251ToCp866);
   const char* kernel = "";
-  for (const common::LookupKernel& candidate : common::LookupKernels()) {
+  for (const recoding::LookupKernel& candidate : recoding::LookupKernels()) {
     if (candidate.supported()) kernel = candidate.name;  // the last supported one runs
   }
   std::printf("kernel %s\n", kernel);

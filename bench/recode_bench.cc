@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "common/byte_lookup.h"
-#include "common/byte_lookup_kernels.h"
-#include "common/code_tables.h"
-#include "common/recode.h"
 #include "io/byte_string.h"
+#include "recoding/byte_lookup.h"
+#include "recoding/byte_lookup_kernels.h"
+#include "recoding/code_tables.h"
+#include "recoding/recode.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ void BM_Recode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(BM_Recode<common::RecodeToWin1251>)->Arg(1 << 10)->Arg(1 << 20);
-BENCHMARK(BM_Recode<common::RecodeToCp866>)->Arg(1 << 10)->Arg(1 << 20);
+BENCHMARK(BM_Recode<recoding::RecodeToWin1251>)->Arg(1 << 10)->Arg(1 << 20);
+BENCHMARK(BM_Recode<recoding::RecodeToCp866>)->Arg(1 << 10)->Arg(1 << 20);
 
-void BM_Kernel(benchmark::State& state, const common::LookupKernel& kernel,
-               const common::CodeTable& table) {
+void BM_Kernel(benchmark::State& state, const recoding::LookupKernel& kernel,
+               const recoding::CodeTable& table) {
   if (!kernel.supported()) {
     state.SkipWithError("not run by this processor");
     return;
@@ -52,11 +52,11 @@ void BM_Kernel(benchmark::State& state, const common::LookupKernel& kernel,
 }
 
 const bool kKernelsRegistered = [] {
-  common::RecodeToWin1251({});  // fills the tables
-  for (const common::LookupKernel& kernel : common::LookupKernels()) {
-    for (const auto& [name, table] : {std::pair<const char*, const common::CodeTable*>{
-                                          "Cp866ToWin1251", &common::Cp866ToWin1251},
-                                      {"Win1251ToCp866", &common::Win1251ToCp866}}) {
+  recoding::RecodeToWin1251({});  // fills the tables
+  for (const recoding::LookupKernel& kernel : recoding::LookupKernels()) {
+    for (const auto& [name, table] : {std::pair<const char*, const recoding::CodeTable*>{
+                                          "Cp866ToWin1251", &recoding::Cp866ToWin1251},
+                                      {"Win1251ToCp866", &recoding::Win1251ToCp866}}) {
       benchmark::RegisterBenchmark((std::string("BM_Kernel/") + kernel.name + "/" + name).c_str(),
                                    BM_Kernel, kernel, *table)
           ->Arg(1 << 10)

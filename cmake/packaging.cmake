@@ -1,7 +1,8 @@
 # What a user installs besides the programs, and the packages CPack makes of it.
 #
 # The packages hold exactly what `cmake --install` installs: the programs (installed by their
-# own folders), the manual pages, the README, the bundled sample and the promises. A POSIX
+# own folders), the manual pages, a README (on POSIX hosts the user's guide docs/posix.md, on
+# Windows README.txt and each program's help), the bundled sample and the promises. A POSIX
 # build installs them where a Debian system keeps them and `cpack -G DEB` makes the .deb; a
 # Windows build installs one folder for a zip (`cpack -G ZIP`) and an installer: the programs in
 # bin\, the texts (the programs' help written for Windows, the notices of the runtime libraries
@@ -150,8 +151,57 @@ else()
   # the file, so that a build gives the same bytes.
   set(gzipped)
   set(sources ${packaging_build_dir}/changelog)
-  foreach(page IN LISTS manual_pages)
-    list(APPEND sources ${PROJECT_SOURCE_DIR}/${page}/${page}.1)
+  # Each program's manual page, from one template with the parts that differ between the two
+  # programs (as the Windows help above).
+  foreach(PROGRAM IN LISTS manual_pages)
+    string(TOUPPER ${PROGRAM} PAGE_TITLE)
+    if(PROGRAM STREQUAL "fenwold")
+      set(SUMMARY [=[recode a cp866 text file into windows\-1251]=])
+      set(FROM_PAGE "the DOS code page cp866")
+      set(TO_PAGE [=[the Windows code page windows\-1251]=])
+      set(LOOK_ALIKES [=[
+Characters that windows\-1251 lacks become look\-alikes: box drawing becomes
+.BR \- ,
+.BR + ,
+.B \[bb]
+and the like, and the shaded and solid blocks become the same marks.
+Three control bytes become the marks a DOS screen shows for them: 0x0F, 0x14 and 0x15 become
+.BR \[u00A4] ,
+.B \[u00B6]
+and
+.B \[u00A7]
+(0xA4, 0xB6 and 0xA7 in windows\-1251; 0x0F shows on a DOS screen as a sun);
+.BR marrish (1)
+turns the last two back into 0x14 and 0x15.
+Every other control byte stays as it is.
+The result is readable text, converted the same way every time; converting it back with]=])
+      set(OTHER marrish)
+      set(EXAMPLE_IN report.866)
+      set(EXAMPLE_OUT report.1251)
+      set(EXAMPLE_CHARSET cp1251)
+    else()
+      set(SUMMARY [=[recode a windows\-1251 text file into cp866]=])
+      set(FROM_PAGE [=[the Windows code page windows\-1251]=])
+      set(TO_PAGE "the DOS code page cp866")
+      set(LOOK_ALIKES [=[
+Characters that cp866 lacks become look\-alikes: typographic quotes and dashes become their
+ASCII forms, guillemets become
+.B <
+and
+.BR > ,
+and other marks become similar ones or an underscore.
+Three marks are the exception: the bullet, the section sign and the pilcrow (0x95, 0xA7 and
+0xB6 in windows\-1251) become 0x07, 0x15 and 0x14, the bytes that show them on a DOS screen;
+anywhere else these are control bytes, and a terminal rings its bell for 0x07.
+Apart from them the result is readable text, converted the same way every time; converting it back with]=])
+      set(OTHER fenwold)
+      set(EXAMPLE_IN letter.1251)
+      set(EXAMPLE_OUT letter.866)
+      set(EXAMPLE_CHARSET cp866)
+    endif()
+    string(STRIP "${LOOK_ALIKES}" LOOK_ALIKES)
+    configure_file(${packaging_dir}/manual-page.1.in ${packaging_build_dir}/man/${PROGRAM}.1 @ONLY)
+    list(APPEND sources ${packaging_build_dir}/man/${PROGRAM}.1)
   endforeach()
   foreach(source IN LISTS sources)
     cmake_path(GET source FILENAME name)
@@ -169,10 +219,10 @@ else()
   list(POP_FRONT gzipped changelog)
   install(FILES ${gzipped} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   include(${PROJECT_SOURCE_DIR}/cmake/posix_documents.cmake)
-  write_posix_readme(${PROJECT_SOURCE_DIR}/README.md ${packaging_build_dir}/README.md)
   write_posix_promises(${PROJECT_SOURCE_DIR}/docs/promises.md ${packaging_build_dir}/promises.md)
-  install(FILES ${packaging_build_dir}/README.md ${packaging_build_dir}/promises.md
-                packaging/copyright ${changelog}
+  # The user's guide to the POSIX programs, as written, is the package's README.
+  install(FILES docs/posix.md DESTINATION ${doc_dir} RENAME README.md)
+  install(FILES ${packaging_build_dir}/promises.md packaging/copyright ${changelog}
           DESTINATION ${doc_dir})
   install(FILES samples/report.866 DESTINATION ${doc_dir}/examples)
 

@@ -97,8 +97,8 @@ bool CopyChunks(io::ContinueOnError& step, io::FileNumber input, io::FileNumber 
     // 0x1A and within the bytes left, they come in the same turn: each would have gone round
     // this loop with the same outcome (the end test false, the chunk size kept, nothing that
     // can fail before its print), and the output gets the same bytes in the same order. One
-    // turn per bufferful instead of one per 1 KiB takes nearly all of the driver's own work out
-    // of a long copy (bench/measurements-2026-12-21.md).
+    // turn per bufferful instead of one per chunk takes the driver's own work out of a long
+    // copy (the figures: bench/measurements-2026-12-21.md).
     const std::int64_t most =
         bytes_left > 0 ? bytes_left / chunk_size : std::numeric_limits<std::int64_t>::max();
     std::span<std::uint8_t> buffer;
@@ -196,8 +196,8 @@ io::ExitStatus ConvertFile(io::ByteString input_name, io::ByteString output_name
 }
 
 // A name that is not there is the usual case (a new output): its code is given back rather
-// than failed with: the first failure of a run costs the unwinder's start, some 15 us of the run
-// of a 4 KiB file.
+// than failed with: the first failure of a run pays for the start of the unwinder, a cost a
+// short run notices (bench/measurements-2026-12-21.md).
 bool FileExists(io::ByteString name) {
   return io::WithLocalFailureHandler([&] { return io::ProbeFileCode(name) == 0; },
                                      [] { return false; });

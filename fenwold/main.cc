@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "common/driver.h"
-#include "common/recode.h"
 #include "io/program.h"
+#include "recoding/recode.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int Run() {
   return common::RunConverter({.name = "fenwold",
                                .title_word = "Lintaro",
                                .usage_lines = kUsage,
-                               .recode = common::RecodeToWin1251});
+                               .recode = recoding::RecodeToWin1251});
 }
 
 }  // namespace

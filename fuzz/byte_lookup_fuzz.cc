@@ -3,7 +3,7 @@
 // each kernel this processor runs, and LookupBytes itself (its chosen kernel once the inputs
 // so far have taken it past its plain loop's share of the run). Bytes around the span must stay.
 //
-// The kernels are reached through LookupKernels (common/byte_lookup_kernels.h).
+// The kernels are reached through LookupKernels (recoding/byte_lookup_kernels.h).
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
-#include "common/byte_lookup.h"
-#include "common/byte_lookup_kernels.h"
 #include "fuzz/fuzz_check.h"
+#include "recoding/byte_lookup.h"
+#include "recoding/byte_lookup_kernels.h"
 
 namespace {
 
@@ -47,14 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<std::uint8_t> expected = PlainLoop(map, bytes, offset, length);
 
-  for (const common::LookupKernel& kernel : common::LookupKernels()) {
+  for (const recoding::LookupKernel& kernel : recoding::LookupKernels()) {
     if (!kernel.supported()) continue;
     std::vector<std::uint8_t> recoded = bytes;
     kernel.run(map, std::span(recoded).subspan(offset, length));
     FUZZ_CHECK(recoded == expected);
   }
   std::vector<std::uint8_t> recoded = bytes;
-  common::LookupBytes(map, std::span(recoded).subspan(offset, length));
+  recoding::LookupBytes(map, std::span(recoded).subspan(offset, length));
   FUZZ_CHECK(recoded == expected);
   return 0;
 }

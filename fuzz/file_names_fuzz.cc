@@ -1,9 +1,10 @@
 // Names as the file layer takes them: the device names, the name checks and the probe of an
 // existing file, held against a plain model. A name is a device name when its fifth byte is ':'
 // and its first four, a to z taken as A to Z, are KYBD, SCRN, CONS, COM1, COM2, LPT1, LPT2,
-// LPT3 or PIPE; any other name holding a byte below 0x20, '*' or '?' fails with 64; an empty
-// name with 52. Any other name is the host's, probed where the fuzz run stands: a small folder
-// of its own holding a file, a folder, a FIFO and links that lead nowhere or to themselves.
+// LPT3 or PIPE; any other name holding a byte below 0x20, '*' or '?' (past a leading `\\?\`,
+// whose '?' is no wildcard) fails with 64; an empty name with 52. Any other name is the host's,
+// probed where the fuzz run stands: a small folder of its own holding a file, a folder, a FIFO
+// and links that lead nowhere or to themselves.
 //
 // Opening is tried only where the model says the host is not asked (devices and refused
 // names), so that no file is made or opened by a random name.
@@ -48,7 +49,9 @@ std::optional<Device> DeviceOf(std::string_view name) {
   return std::nullopt;
 }
 
+// A name that starts with the prefix the system takes as it is (`\\?\`) is checked past it.
 bool RefusedName(std::string_view name) {
+  if (name.starts_with("\\\\?\\")) name.remove_prefix(4);
   for (const char c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == '*' || c == '?') return true;
   }

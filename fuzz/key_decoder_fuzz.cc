@@ -13,23 +13,24 @@
 
 #include "fuzz/fuzz_check.h"
 #include "io/byte_string.h"
-#include "io/host/posix/key_decoder.h"
+#include "io/host/codecs/vt_key_decoder.h"
 #include "io/host/posix/text_posix.h"
 
 namespace {
 
-using Kind = io::KeyDecoding::Kind;
+using Kind = io::host::codecs::KeyDecoding::Kind;
 
 // The decoder as the POSIX host runs it, on the characters of the locale.
-io::KeyDecoding Decode(std::span<const std::uint8_t> bytes, bool more_may_come) {
-  return io::DecodeKey(bytes, more_may_come, io::host::DecodeLocaleChar);
+io::host::codecs::KeyDecoding Decode(std::span<const std::uint8_t> bytes, bool more_may_come) {
+  return io::host::codecs::DecodeKey(bytes, more_may_come, io::host::DecodeLocaleChar);
 }
 
-bool Same(const io::KeyDecoding& a, const io::KeyDecoding& b) {
+bool Same(const io::host::codecs::KeyDecoding& a, const io::host::codecs::KeyDecoding& b) {
   return a.kind == b.kind && a.length == b.length && a.key == b.key;
 }
 
-void CheckShape(const io::KeyDecoding& decoded, std::size_t size, bool more_may_come) {
+void CheckShape(const io::host::codecs::KeyDecoding& decoded, std::size_t size,
+                bool more_may_come) {
   switch (decoded.kind) {
     case Kind::kKey:
       FUZZ_CHECK(decoded.length >= 1 && decoded.length <= size);
@@ -60,7 +61,8 @@ std::optional<std::uint8_t> Cp866Letter(std::span<const std::uint8_t> bytes) {
   return std::nullopt;
 }
 
-void CheckPlainKeys(std::span<const std::uint8_t> bytes, const io::KeyDecoding& decoded) {
+void CheckPlainKeys(std::span<const std::uint8_t> bytes,
+                    const io::host::codecs::KeyDecoding& decoded) {
   const std::uint8_t first = bytes[0];
   if (first != 0x1B && first < 0x80) {
     FUZZ_CHECK(decoded.kind == Kind::kKey && decoded.length == 1);
@@ -87,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t cut = 1 + data[0] % all.size();
   const std::span<const std::uint8_t> so_far = all.first(cut);
 
-  const io::KeyDecoding waiting = Decode(so_far, /*more_may_come=*/true);
+  const io::host::codecs::KeyDecoding waiting = Decode(so_far, /*more_may_come=*/true);
   CheckShape(waiting, so_far.size(), true);
-  const io::KeyDecoding silent = Decode(so_far, /*more_may_come=*/false);
+  const io::host::codecs::KeyDecoding silent = Decode(so_far, /*more_may_come=*/false);
   CheckShape(silent, so_far.size(), false);
   CheckPlainKeys(so_far, silent);
   if (waiting.kind != Kind::kNeedMore) {
@@ -101,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The whole input as a terminal that then stays silent delivers it: every step eats bytes.
   std::span<const std::uint8_t> rest = all;
   while (!rest.empty()) {
-    const io::KeyDecoding next = Decode(rest, false);
+    const io::host::codecs::KeyDecoding next = Decode(rest, false);
     CheckShape(next, rest.size(), false);
     rest = rest.subspan(next.length);
   }

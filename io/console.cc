@@ -16,6 +16,12 @@
 namespace io {
 namespace {
 
+using console::CasePair;
+using console::kUpperCasePairs;
+using console::NeedsLineEnd;
+using console::RedirectedWriter;
+using console::ScreenModel;
+
 // The line width of redirected output in the line-fit rule, and the screen size when the
 // screen does not tell its own.
 constexpr int kDefaultWidth = 80;
@@ -92,8 +98,8 @@ void Put(Console& console, std::uint8_t byte, Output& out, int line_width = 0) {
 // the screen is not looked at.
 host::Status Send(Console& console, Output& out) {
   if (!console.screen) {
-    const host::Status written = console.text_screen ? host::WriteScreenText(out.bytes)
-                                                     : host::WriteOutput(out.bytes);
+    const host::Status written =
+        console.text_screen ? host::WriteScreenText(out.bytes) : host::WriteOutput(out.bytes);
     for (const char byte : out.bytes) {
       if (byte == '\n' || byte == '\v' || byte == '\f') {
         console.text_line.clear();

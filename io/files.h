@@ -49,8 +49,9 @@ FileNumber FreeFileNumber();
 //
 // The buffer is 64 KiB (or the record length) for a disk file, a pipe or a FIFO; a character
 // device is read one byte at a time and keeps no printed bytes waiting. Without a record
-// length, a file on disk that has moved 1 MiB through full bufferfuls goes on with 512 KiB for
-// input, and for output the host's long write size (128 KiB on POSIX, 512 KiB on Windows).
+// length, a file on disk that has moved 1 MiB through full bufferfuls goes on with a larger
+// buffer: for input kInputBufferLimit (io/files/files.cc), for output the host's long write size
+// (host::LongWriteSize(), io/host/files_host.h).
 // No memory for the record or its buffer fails with 7 before the host is asked, so that no
 // new file is made.
 void OpenFile(const ByteString& name, FileNumber number, std::int16_t record_length, FileMode mode);

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "common/driver.h"
-#include "common/recode.h"
 #include "io/program.h"
+#include "recoding/recode.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int Run() {
   return common::RunConverter({.name = "marrish",
                                .title_word = "Sedrano",
                                .usage_lines = kUsage,
-                               .recode = common::RecodeToCp866});
+                               .recode = recoding::RecodeToCp866});
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ if ! grep -q "box drawing becomes .*$mark" <<<"$(tr -s ' \n' ' ' <<<"$rendered")
 fi
 # The control bytes 0x0F, 0x14 and 0x15, converted: the marks the page names for them.
 printf '\017\024\025' >"$scratch/controls.866"
-(cd "$scratch" && "$fenwold" controls.866 controls.1251 </dev/null >/dev/null 2>&1) || {
+(cd "$scratch" && ${runner[@]+"${runner[@]}"} "$fenwold" controls.866 controls.1251 </dev/null >/dev/null 2>&1) || {
   echo "$fenwold did not convert the control bytes" >&2
   exit 1
 }
@@ -57,7 +57,7 @@ for page in "$@"; do
   done
 done
 for option in --help --version; do
-  "$fenwold" "$option" </dev/null >/dev/null 2>&1 || {
+  ${runner[@]+"${runner[@]}"} "$fenwold" "$option" </dev/null >/dev/null 2>&1 || {
     echo "$fenwold $option ended with status $?" >&2
     exit 1
   }

@@ -132,7 +132,7 @@ TEST(ExitStatus, TheKeyboardDeviceOnTheTerminalFailsAtTheFirstKey) {
   EXPECT_EQ(ReadFile(dir / "out"), "");
 }
 
-// The README's script line: the input is removed only when the run converted it.
+// The script line of docs/posix.md: the input is removed only when the run converted it.
 TEST(ExitStatus, AScriptRemovesTheInputOnlyAfterAConversion) {
   const std::string line = ShellQuote(FenwoldPath()) + " a.866 a.txt && rm a.866";
   TempDir dir;

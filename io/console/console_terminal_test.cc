@@ -791,8 +791,8 @@ TEST_F(TerminalConsoleTest, TheTerminalShowsWhatTheScreenModelHolds) {
               std::setlocale(LC_CTYPE, "C.utf8") != nullptr);
   const std::array<std::string, 256> glyphs = io::host::LocaleGlyphs();
   std::setlocale(LC_CTYPE, "C");
-  io::ScreenModel model(80, 25, 1, 1);
-  io::ScreenModel::Operations ignored;
+  io::console::ScreenModel model(80, 25, 1, 1);
+  io::console::ScreenModel::Operations ignored;
   for (const char byte : bytes + "\rdone\r") model.Put(static_cast<std::uint8_t>(byte), ignored);
   for (int row = 1; row <= 25; ++row) {
     std::string expected;

@@ -7,8 +7,9 @@
 namespace io {
 
 // The few console operations that the file layer's devices use (KYBD:, SCRN:, CONS:, and an
-// output file that is the run's own terminal), and the prompt's keys. Part of the console
-// (io/console.h), defined in io/console.cc; ConsoleInit has set the modes they work in.
+// output file that is the run's own terminal), and the prompt's keys. Part of the console's
+// public face (io/console.h includes it, so its namespace is io), defined in io/console.cc;
+// ConsoleInit has set the modes they work in.
 
 // The console writer without the line-fit rule, for the SCRN device: each byte handled as
 // WriteText handles it, on lines of at most 80 columns (on a wider screen a character past

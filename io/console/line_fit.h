@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace io {
+namespace io::console {
 
 // The line-fit rule of WriteText and WriteLine: whether a line end must come before a text of
 // `length` bytes written at `column` (1-based; the cursor column on the screen, the column
@@ -14,6 +14,6 @@ constexpr bool NeedsLineEnd(int column, std::size_t length, int width) {
   return column > 1 && static_cast<long long>(length) > width - column + 1;
 }
 
-}  // namespace io
+}  // namespace io::console
 
 #endif  // IO_CONSOLE_LINE_FIT_H_

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace io {
+namespace io::console {
 namespace {
 
 struct FitCase {
@@ -38,4 +38,4 @@ TEST(LineFitTest, FollowsTheWidth) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace io::console

@@ -1,6 +1,6 @@
 #include "io/console/redirected_writer.h"
 
-namespace io {
+namespace io::console {
 
 void RedirectedWriter::Put(std::uint8_t byte, std::string& out) {
   switch (byte) {
@@ -25,4 +25,4 @@ void RedirectedWriter::Put(std::uint8_t byte, std::string& out) {
   }
 }
 
-}  // namespace io
+}  // namespace io::console

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace io {
+namespace io::console {
 
 // The byte table of redirected output with its column counter. Every line end leaves as
 // CR LF; every other byte leaves unchanged:
@@ -30,6 +30,6 @@ class RedirectedWriter final {
   int column_ = 1;
 };
 
-}  // namespace io
+}  // namespace io::console
 
 #endif  // IO_CONSOLE_REDIRECTED_WRITER_H_

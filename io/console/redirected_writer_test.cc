@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace io {
+namespace io::console {
 namespace {
 
 struct ByteCase {
@@ -69,4 +69,4 @@ TEST(RedirectedWriterTest, ColumnGoesPastTheWidth) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace io::console

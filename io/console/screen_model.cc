@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace io {
+namespace io::console {
 namespace {
 
 using Operation = host::ScreenOperation;
@@ -141,4 +141,4 @@ ScreenModel::Operations ScreenModel::EndOperations() const {
   return out;
 }
 
-}  // namespace io
+}  // namespace io::console

@@ -6,7 +6,7 @@
 
 #include "io/host/console_host.h"
 
-namespace io {
+namespace io::console {
 
 // The console screen as the programs see it, and the screen operations that show it.
 //
@@ -90,6 +90,6 @@ class ScreenModel final {
   std::vector<std::uint8_t> cells_;
 };
 
-}  // namespace io
+}  // namespace io::console
 
 #endif  // IO_CONSOLE_SCREEN_MODEL_H_

@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
-#include "io/host/posix/vt_screen.h"
+#include "io/host/codecs/vt_screen.h"
 
-namespace io {
+namespace io::console {
 namespace {
 
 // Each byte shows as one ASCII character: printable bytes as themselves, the rest as '#'.
-const VtScreen::Glyphs& TestGlyphs() {
-  static const VtScreen::Glyphs glyphs = [] {
-    VtScreen::Glyphs g;
+const host::codecs::VtScreen::Glyphs& TestGlyphs() {
+  static const host::codecs::VtScreen::Glyphs glyphs = [] {
+    host::codecs::VtScreen::Glyphs g;
     for (int byte = 0; byte < 256; ++byte) {
       g[static_cast<std::size_t>(byte)] =
           std::string(1, byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '#');
@@ -43,7 +43,7 @@ struct Terminal {
   std::uint8_t cell(int row, int column) const { return model.cell(row, column); }
 
   ScreenModel model;
-  VtScreen vt{TestGlyphs()};
+  host::codecs::VtScreen vt{TestGlyphs()};
 };
 
 // A small screen, W x R, written to as the console writes: the terminal bytes are kept.
@@ -341,4 +341,4 @@ TEST(ScreenModelCursorTest, TheCursorOperationIsTheModelsCursor) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace io::console

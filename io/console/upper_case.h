@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace io {
+namespace io::console {
 
 // A byte pair of UpperCasePairs: UpperCase turns `lower` into `upper`.
 struct CasePair {
@@ -37,6 +37,6 @@ static_assert(
     }(),
     "UpperCasePairs: lower bytes of 0x80 and more, strictly ascending (so none twice)");
 
-}  // namespace io
+}  // namespace io::console
 
 #endif  // IO_CONSOLE_UPPER_CASE_H_

@@ -9,7 +9,7 @@
 #include "io/byte_string_test_helper.h"
 #include "io/console.h"
 
-namespace io {
+namespace io::console {
 namespace {
 
 // The system's case pairs written out a second time, lower byte to upper byte, from the
@@ -60,4 +60,4 @@ TEST(UpperCaseTest, KeepsLengthAndOrder) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace io::console

@@ -67,7 +67,7 @@ constexpr std::array<FailureRow, 4> kReadCodes = {{
     {HostFailure::kBadMedia, kDiskMediaError},
 }};
 
-// Writing, cutting or closing a file that is not a character device; every other failure is 75.
+// Writing, truncating or closing a file that is not a character device; every other failure is 75.
 constexpr std::array<FailureRow, 11> kWriteCodes = {{
     {HostFailure::kNoSpace, kDiskFull},
     {HostFailure::kFileTooBig, kDiskFull},

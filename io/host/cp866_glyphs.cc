@@ -1,6 +1,6 @@
 #include "io/host/cp866_glyphs.h"
 
-namespace io {
+namespace io::host {
 
 std::optional<std::uint8_t> Cp866ByteOf(char32_t code_point) {
   if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
@@ -10,4 +10,4 @@ std::optional<std::uint8_t> Cp866ByteOf(char32_t code_point) {
   return std::nullopt;
 }
 
-}  // namespace io
+}  // namespace io::host

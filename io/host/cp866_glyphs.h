@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace io {
+namespace io::host {
 
 // What each byte looks like on the screen, as a Unicode code point: the cp866 screen font.
 // 0x00 is a blank; 0x01 to 0x1F and 0x7F show the font's pictures (smileys, card suits,
@@ -91,6 +91,6 @@ static_assert(
 // those code points give nothing.
 std::optional<std::uint8_t> Cp866ByteOf(char32_t code_point);
 
-}  // namespace io
+}  // namespace io::host
 
 #endif  // IO_HOST_CP866_GLYPHS_H_

@@ -93,7 +93,7 @@ TEST_F(FilesContractTest, OutputIsCreatedWhenMissingAndCutOnlyWhenAsked) {
   ASSERT_TRUE(length.ok);
   EXPECT_EQ(length.count, 9);  // the open cut nothing
   EXPECT_EQ(ReadFile("old"), "old bytes");
-  EXPECT_TRUE(CutToEmpty(old.handle).ok);
+  EXPECT_TRUE(TruncateToEmpty(old.handle).ok);
   EXPECT_EQ(Length(old.handle).count, 0);
   const std::string bytes = "new";
   EXPECT_TRUE(
@@ -102,25 +102,25 @@ TEST_F(FilesContractTest, OutputIsCreatedWhenMissingAndCutOnlyWhenAsked) {
   EXPECT_EQ(ReadFile("old"), "new");
 }
 
-// Space set aside for an output changes neither its length nor its bytes: not when it is set
-// aside, not when bytes are written into it, not when what lies past the end is given back.
-// (Whether the host sets any aside is its own: POSIX does here; wine sets nothing aside and has
-// nothing to give back, and the run then asks for neither.)
-TEST_F(FilesContractTest, SpaceSetAsideLeavesTheFileAsWritten) {
+// Space preallocated for an output changes neither its length nor its bytes: not when it is
+// preallocated, not when bytes are written into it, not when what lies past the end is
+// released. (Whether the host preallocates any is its own: POSIX does here; wine preallocates
+// nothing and has nothing to release, and the run then asks for neither.)
+TEST_F(FilesContractTest, PreallocatedSpaceLeavesTheFileAsWritten) {
   const OpenResult opened = OpenForOutput(Name("out"));
   ASSERT_TRUE(opened.ok);
   const std::string start = "start";
   ASSERT_TRUE(
       Write(opened.handle, reinterpret_cast<const std::uint8_t*>(start.data()), start.size()).ok);
-  const bool set_aside = SetAside(opened.handle, 5, 8 * 1024 * 1024);
+  const bool preallocated = Preallocate(opened.handle, 5, 8 * 1024 * 1024);
   EXPECT_EQ(Length(opened.handle).count, 5);
   EXPECT_EQ(ReadFile("out"), "start");
   const std::string end = " and end";
   ASSERT_TRUE(
       Write(opened.handle, reinterpret_cast<const std::uint8_t*>(end.data()), end.size()).ok);
   EXPECT_EQ(Length(opened.handle).count, 13);
-  if (set_aside) {
-    EXPECT_TRUE(GiveBackPastEnd(opened.handle).ok);
+  if (preallocated) {
+    EXPECT_TRUE(ReleasePreallocation(opened.handle).ok);
   }
   EXPECT_EQ(Length(opened.handle).count, 13);
   EXPECT_TRUE(Close(opened.handle).ok);
@@ -162,7 +162,7 @@ TEST_F(FilesContractTest, AFileGivesItsLengthAndTimesUnderEveryName) {
   const OpenResult output = OpenForOutput(Name("a"));
   ASSERT_TRUE(output.ok);
   const std::vector<std::uint8_t> more(5, 'x');
-  ASSERT_TRUE(CutToEmpty(output.handle).ok);
+  ASSERT_TRUE(TruncateToEmpty(output.handle).ok);
   ASSERT_TRUE(Write(output.handle, more.data(), more.size()).ok);
   EXPECT_TRUE(Close(output.handle).ok);
   EXPECT_EQ(Probe(Name("a")).info.length, 5);

@@ -6,8 +6,8 @@
 
 #include "io/byte_string.h"
 
-// The host's files, for the file layer (io/files.cc). Every call returns its result or the kind
-// of its failure; none throws, none keeps state. Names are passed exactly as given.
+// The host's files, for the file layer (io/files/files.cc). Every call returns its result or the
+// kind of its failure; none throws, none keeps state. Names are passed exactly as given.
 namespace io::host {
 
 // What went wrong in a call, by kind. The host names the kind; the file layer turns it into an
@@ -140,16 +140,16 @@ struct Status {
 // Writes all `size` bytes, or fails.
 Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size);
 
-// Sets the disk's space aside for bytes [from, end) of a disk file open for writing, without
-// changing its length or its bytes: what is written there later finds its blocks taken in one
-// piece, instead of one block at a time as each is written. False when the host or its file
-// system sets nothing aside (no such call, no room, a size limit): the writes then take their
-// blocks as they come, as without it.
-bool SetAside(FileHandle handle, std::int64_t from, std::int64_t end);
+// Preallocates the disk's space for bytes [from, end) of a disk file open for writing (sets it
+// aside), without changing its length or its bytes: what is written there later finds its
+// blocks taken in one piece, instead of one block at a time as each is written. False when the
+// host or its file system preallocates nothing (no such call, no room, a size limit): the writes
+// then take their blocks as they come, as without it.
+bool Preallocate(FileHandle handle, std::int64_t from, std::int64_t end);
 
-// Gives back the space set aside past the end of a disk file open for writing; its length and
-// its bytes stay as they are.
-Status GiveBackPastEnd(FileHandle handle);
+// Releases the space preallocated past the end of a disk file open for writing (gives it back to
+// the file system); its length and its bytes stay as they are.
+Status ReleasePreallocation(FileHandle handle);
 
 // The size of the writes of a long output on disk, once it has grown its buffer: the largest
 // write that costs this host nothing of its own beyond the bytes.
@@ -174,8 +174,9 @@ Status Flush(FileHandle handle);
 // without read permission) has nothing this run can flush: ok.
 Status FlushFolderOf(const ByteString& name);
 
-// Ends the file at position 0 (it was opened for writing and nothing has been written).
-Status CutToEmpty(FileHandle handle);
+// Truncates the file to length 0 (it was opened for writing and nothing has been written): the
+// file layer's "cut".
+Status TruncateToEmpty(FileHandle handle);
 
 // Closes the handle: it is gone also when this fails.
 Status Close(FileHandle handle);

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "common/driver.h"
-#include "common/recode.h"
 #include "io/byte_string.h"
 #include "io/program.h"
+#include "recoding/recode.h"
 #include "test_support/files.h"
 #include "test_support/process.h"
 
@@ -49,7 +49,7 @@ std::string output_name;
 
 int ConvertTheFiles() {
   return common::ConvertFile(io::ByteString(input_name), io::ByteString(output_name),
-                             common::RecodeToWin1251);
+                             recoding::RecodeToWin1251);
 }
 
 // The run in a child, its console lines into `lines`; the child's exit status.

@@ -77,9 +77,10 @@ int WithLoopDisk(const std::filesystem::path& dir, int megabytes,
 
 int Shell(const std::string& script) { return std::system(script.c_str()); }
 
-// The README's line, then a power cut at once: after the disk is mounted again, the output holds
-// the whole converted text, and the input is gone or whole. Sizes below and past the space set
-// aside ahead of the writes (8 MiB steps past the first MiB) and past the write-back steps.
+// The line of docs/posix.md, then a power cut at once: after the disk is mounted again, the
+// output holds the whole converted text, and the input is gone or whole. Sizes below and past
+// the space set aside ahead of the writes (8 MiB steps past the first MiB) and past the
+// write-back steps.
 TEST(PowerCut, AfterSuccessAndRemovingTheInputTheOutputIsWhole) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop device";
   for (const std::size_t size : {std::size_t{30000}, std::size_t{3000000}, std::size_t{20000000}}) {
@@ -154,10 +155,10 @@ TEST(PowerCut, AFlushThatFailsIsAWriteFailure) {
   EXPECT_EQ(code, 0);
 }
 
-// A disk that refuses the 8 MiB set aside ahead of a long output (an ext4 with less free than
+// A disk that refuses the 8 MiB preallocated ahead of a long output (an ext4 with less free than
 // that; ext4, unlike tmpfs, keeps the blocks it found before it ran out): "Success!", and the
 // output takes no more of the disk than its bytes.
-TEST(SmallDisk, ARefusedSetAsideIsGivenBack) {
+TEST(SmallDisk, ARefusedPreallocationIsReleased) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop device";
   TempDir dir;
   const std::string input = e2e::SampleBytes(3 << 20);

@@ -687,7 +687,7 @@ TEST(WindowsScreen, TheConsoleAsTheOutputGoesOnBelowTheLines) {
 
 // Typed in cmd.exe, a command line that wraps onto a second row: the program starts on the row
 // below it, the banner's empty line in its place. Read back from the console's screen buffer,
-// since wine's console may draw these rows over one another on the terminal (README.md).
+// since wine's console may draw these rows over one another on the terminal (docs/windows.md).
 TEST(WindowsScreen, AProgramStartsBelowACommandLineThatWrapped) {
   SKIP_WITHOUT_WINDOWS_RUN();
   TempDir dir;
@@ -709,11 +709,23 @@ TEST(WindowsScreen, AProgramStartsBelowACommandLineThatWrapped) {
   const auto banner = std::find(rows.begin(), rows.end(), expected.front());
   ASSERT_NE(banner, rows.end()) << ReadFile(dir / "rows.txt");
   ASSERT_NE(banner, rows.begin()) << ReadFile(dir / "rows.txt");
-  // The row above the banner ends the command, and is not the row of the prompt: the command
-  // wrapped (how many rows it took depends on the length of the build's path).
-  const std::string& command_end = *(banner - 1);
-  EXPECT_TRUE(command_end.ends_with("out")) << ReadFile(dir / "rows.txt");
-  EXPECT_EQ(command_end.find(">"), std::string::npos) << ReadFile(dir / "rows.txt");
+  // The rows above the banner, from the prompt's, hold the command: more than one row, since it
+  // wrapped (where it wraps depends on the length of the paths). Blanks are left out of the
+  // comparison, since a row that ends at a blank is read back without it.
+  const auto prompt =
+      std::find_if(std::make_reverse_iterator(banner), rows.rend(),
+                   [](const std::string& row) { return row.find('>') != row.npos; });
+  ASSERT_NE(prompt, rows.rend()) << ReadFile(dir / "rows.txt");
+  const auto command_start = std::prev(prompt.base());
+  EXPECT_GE(banner - command_start, 2) << ReadFile(dir / "rows.txt");
+  const auto without_blanks = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  std::string typed;
+  for (auto row = command_start; row != banner; ++row) typed += *row;
+  EXPECT_TRUE(without_blanks(typed).ends_with(without_blanks(command)))
+      << ReadFile(dir / "rows.txt");
   ASSERT_GE(rows.end() - banner, 7);
   EXPECT_EQ(std::vector<std::string>(banner, banner + 7), expected) << ReadFile(dir / "rows.txt");
 }

@@ -34,11 +34,11 @@
 #include <optional>
 #include <string>
 
+#include "io/host/codecs/vt_key_decoder.h"
+#include "io/host/codecs/vt_screen.h"
 #include "io/host/console_host.h"
-#include "io/host/posix/key_decoder.h"
 #include "io/host/posix/signals_posix.h"
 #include "io/host/posix/text_posix.h"
-#include "io/host/posix/vt_screen.h"
 #include "io/host/posix/write_loop.h"
 
 namespace io::host {
@@ -102,8 +102,8 @@ std::string typed;
 
 // Present once StartScreen has run (standard output is a terminal). Made there: a run
 // without a screen never touches the pages of its 256 strings.
-std::unique_ptr<VtScreen::Glyphs> glyphs;
-std::optional<VtScreen> screen;
+std::unique_ptr<codecs::VtScreen::Glyphs> glyphs;
+std::optional<codecs::VtScreen> screen;
 
 // What gives the screen back as it stands now (the bytes of the operations of SetScreenEnd),
 // written before the terminal's modes are restored, by RestoreConsole and by the handlers.
@@ -467,15 +467,16 @@ ByteString NextTypedKey() {
   while (!typed.empty()) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(typed.data()),
                                               typed.size());
-    const KeyDecoding decoded = DecodeKey(bytes, /*more_may_come=*/!waited, DecodeLocaleChar);
+    const codecs::KeyDecoding decoded =
+        codecs::DecodeKey(bytes, /*more_may_come=*/!waited, DecodeLocaleChar);
     switch (decoded.kind) {
-      case KeyDecoding::Kind::kKey:
+      case codecs::KeyDecoding::Kind::kKey:
         typed.erase(0, decoded.length);
         return decoded.key;
-      case KeyDecoding::Kind::kNoKey:
+      case codecs::KeyDecoding::Kind::kNoKey:
         typed.erase(0, decoded.length);
         break;
-      case KeyDecoding::Kind::kNeedMore: {
+      case codecs::KeyDecoding::Kind::kNeedMore: {
         // The rest of a sequence follows within moments; without it the bytes are decided as
         // they stand.
         const std::size_t before = typed.size();
@@ -499,9 +500,9 @@ void SetExitText(std::string_view bytes) {
 
 // The glyphs of the user's locale, made at the first use: a run that shows no text on a
 // terminal never touches the pages of its 256 strings.
-const VtScreen::Glyphs& Glyphs() {
+const codecs::VtScreen::Glyphs& Glyphs() {
   if (glyphs == nullptr) {
-    glyphs = std::make_unique<VtScreen::Glyphs>();
+    glyphs = std::make_unique<codecs::VtScreen::Glyphs>();
     *glyphs = LocaleGlyphs();
   }
   return *glyphs;

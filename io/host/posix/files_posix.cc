@@ -1,6 +1,6 @@
-// The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), fallocate(2),
-// sync_file_range(2), fdatasync(2), fsync(2), ftruncate(2), unlink(2) and close(2); the C
-// library's memchr for the search of a bufferful.
+// The file services on POSIX: open(2), fstat(2), flock(2), read(2), write(2), fdatasync(2),
+// fsync(2), ftruncate(2), unlink(2) and close(2), and on Linux fallocate(2) and
+// sync_file_range(2); the C library's memchr for the search of a bufferful.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -143,8 +143,8 @@ OpenResult Open(const ByteString& name, int flags) {
 
 Status Failed() { return {.failure = FailureOfErrno(errno)}; }
 
-// Ends the file at `length` (ftruncate(2), again when a signal cuts it short).
-Status CutTo(FileHandle handle, off_t length) {
+// Truncates the file to `length` (ftruncate(2), again when a signal cuts it short).
+Status TruncateTo(FileHandle handle, off_t length) {
   int result;
   do {
     result = ::ftruncate(Descriptor(handle), length);
@@ -238,12 +238,12 @@ Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
   return WriteEveryByte(::write, Descriptor(handle), bytes, size);
 }
 
-// Writes stay at 128 KiB because the size of a write sets the size of the page-cache blocks the
-// kernel takes for it (a 512 KiB write takes blocks of 512 KiB), and large free blocks are what
-// a virtual machine's memory gives back to its host when they have lain free a few seconds; the
-// first touch of such memory costs the host's fault for every page, which makes large writes
-// into a new file soon after another was removed several times slower. A write(2) of 128 KiB
-// costs little more per byte than one of 512 KiB (bench/measurements-2026-12-21.md).
+// Writes stay small here because the size of a write sets the size of the page-cache blocks the
+// kernel takes for it, and large free blocks are what a virtual machine's memory gives back to
+// its host when they have lain free a few seconds; the first touch of such memory costs the
+// host's fault for every page, which makes large writes into a new file soon after another was
+// removed much slower. A write(2) of this size costs little more per byte than a larger one
+// (the figures: bench/measurements-2026-12-21.md).
 std::size_t LongWriteSize() { return 128 * 1024; }
 
 std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte) {
@@ -253,19 +253,29 @@ std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t b
              : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
 }
 
-bool SetAside(FileHandle handle, std::int64_t from, std::int64_t end) {
+bool Preallocate(FileHandle handle, std::int64_t from, std::int64_t end) {
+#if defined(__linux__)
+  // Space past the file's end, which its length does not show.
   int result;
   do {
     result = ::fallocate(Descriptor(handle), FALLOC_FL_KEEP_SIZE, from, end - from);
   } while (result != 0 && errno == EINTR);
   return result == 0;
+#else
+  // POSIX has no call that sets space aside without writing it (posix_fallocate may write
+  // zeros, and it moves the file's end): nothing is set aside.
+  static_cast<void>(handle);
+  static_cast<void>(from);
+  static_cast<void>(end);
+  return false;
+#endif
 }
 
-Status GiveBackPastEnd(FileHandle handle) {
-  // A cut to the length the file has drops only what lies past it.
+Status ReleasePreallocation(FileHandle handle) {
+  // A truncation to the length the file has drops only what lies past it.
   struct stat status;
   if (::fstat(Descriptor(handle), &status) != 0) return Failed();
-  return CutTo(handle, status.st_size);
+  return TruncateTo(handle, status.st_size);
 }
 
 void StartWriteBack(FileHandle handle, std::int64_t from, std::int64_t end) {
@@ -304,13 +314,13 @@ Status FlushFolderOf(const ByteString& name) {
   return flushed;
 }
 
-Status CutToEmpty(FileHandle handle) {
-  // An empty file (one this run created, above all) is left alone: on ext4 a cut to zero makes
-  // the close wait until everything written after it is on the disk, which a long output
+Status TruncateToEmpty(FileHandle handle) {
+  // An empty file (one this run created, above all) is left alone: on ext4 a truncation to zero
+  // makes the close wait until everything written after it is on the disk, which a long output
   // notices (bench/measurements-2026-12-21.md).
   struct stat status;
   if (::fstat(Descriptor(handle), &status) == 0 && status.st_size == 0) return {.ok = true};
-  return CutTo(handle, 0);
+  return TruncateTo(handle, 0);
 }
 
 Status Close(FileHandle handle) {

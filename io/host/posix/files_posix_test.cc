@@ -637,19 +637,19 @@ TEST_F(PosixFilesTest, AFileTooBigIs61AndClosesTheFile) {
   EXPECT_EQ(std::filesystem::file_size(dir_.path() / "big"), 100000u);
 }
 
-// Space set aside is taken on the disk past the file's end, until it is given back.
-TEST_F(PosixFilesTest, SpaceSetAsideIsTheDisksUntilGivenBack) {
+// Preallocated space is taken on the disk past the file's end, until it is released.
+TEST_F(PosixFilesTest, PreallocatedSpaceIsTheDisksUntilReleased) {
   constexpr off_t kMiB = 1024 * 1024;
   const host::OpenResult opened = host::OpenForOutput(dir_.Name("out"));
   ASSERT_TRUE(opened.ok);
   const int descriptor = static_cast<int>(opened.handle);
   ASSERT_EQ(::write(descriptor, "start", 5), 5);
-  ASSERT_TRUE(host::SetAside(opened.handle, 5, 8 * kMiB));
+  ASSERT_TRUE(host::Preallocate(opened.handle, 5, 8 * kMiB));
   struct stat status;
   ASSERT_EQ(::fstat(descriptor, &status), 0);
   EXPECT_EQ(status.st_size, 5);
   EXPECT_GE(status.st_blocks * 512, 8 * kMiB - 4096);
-  EXPECT_TRUE(host::GiveBackPastEnd(opened.handle).ok);
+  EXPECT_TRUE(host::ReleasePreallocation(opened.handle).ok);
   ASSERT_EQ(::fstat(descriptor, &status), 0);
   EXPECT_EQ(status.st_size, 5);
   EXPECT_LE(status.st_blocks * 512, 64 * 1024);

@@ -32,17 +32,17 @@ std::array<std::string, 256> LocaleGlyphs() {
   return glyphs;
 }
 
-TypedChar DecodeLocaleChar(std::span<const std::uint8_t> bytes) {
-  if (bytes[0] < 0x80) return {TypedChar::Kind::kChar, 1, bytes[0]};
+codecs::TypedChar DecodeLocaleChar(std::span<const std::uint8_t> bytes) {
+  if (bytes[0] < 0x80) return {codecs::TypedChar::Kind::kChar, 1, bytes[0]};
   wchar_t wide = 0;
   std::mbstate_t state{};
   const std::size_t length =
       std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes.data()), bytes.size(), &state);
-  if (length == static_cast<std::size_t>(-2)) return {TypedChar::Kind::kIncomplete, 0, {}};
+  if (length == static_cast<std::size_t>(-2)) return {codecs::TypedChar::Kind::kIncomplete, 0, {}};
   if (length == static_cast<std::size_t>(-1) || length == 0) {
-    return {TypedChar::Kind::kInvalid, 1, {}};
+    return {codecs::TypedChar::Kind::kInvalid, 1, {}};
   }
-  return {TypedChar::Kind::kChar, length, Cp866ByteOf(static_cast<char32_t>(wide))};
+  return {codecs::TypedChar::Kind::kChar, length, Cp866ByteOf(static_cast<char32_t>(wide))};
 }
 
 ByteString TypedTextToCp866(const ByteString& text) {
@@ -52,8 +52,8 @@ ByteString TypedTextToCp866(const ByteString& text) {
     // ASCII is itself in every charset: the locale is loaded for the first byte beyond it, so
     // that a run whose names are ASCII never reads the locale's files.
     if (rest[0] >= 0x80) UseUserLocale();
-    const TypedChar c = DecodeLocaleChar(rest);
-    if (c.kind == TypedChar::Kind::kIncomplete) {
+    const codecs::TypedChar c = DecodeLocaleChar(rest);
+    if (c.kind == codecs::TypedChar::Kind::kIncomplete) {
       cp866.Append(std::uint8_t{'?'});
       break;
     }

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "io/host/posix/key_decoder.h"
+#include "io/host/codecs/vt_key_decoder.h"
 
 // The bridge between the console's cp866 world and the charset of the user's locale
 // (LC_CTYPE), through the C library's multibyte conversion. TypedTextToCp866 (console_host.h)
@@ -23,7 +23,7 @@ std::array<std::string, 256> LocaleGlyphs();
 
 // One character at the start of `bytes` in the current locale's charset: the key decoder's
 // CharDecoder on POSIX. REQUIRES: !bytes.empty().
-TypedChar DecodeLocaleChar(std::span<const std::uint8_t> bytes);
+codecs::TypedChar DecodeLocaleChar(std::span<const std::uint8_t> bytes);
 
 }  // namespace io::host
 

@@ -12,8 +12,11 @@
 namespace io {
 namespace {
 
+using host::Cp866ByteOf;
 using host::DecodeLocaleChar;
+using host::kCp866Glyphs;
 using host::LocaleGlyphs;
+using host::codecs::TypedChar;
 
 // The host's charset converter (iconv) as an oracle that nobody here wrote: cp866's upper half
 // must be the characters it knows.

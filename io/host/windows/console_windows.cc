@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "io/host/codecs/console_key_record.h"
+#include "io/host/codecs/windows_error_kinds.h"
 #include "io/host/console_host.h"
 #include "io/host/cp866_glyphs.h"
-#include "io/host/windows/console_key_record.h"
-#include "io/host/windows/error_kinds_windows.h"
 
 namespace io::host {
 namespace {
@@ -244,14 +244,14 @@ bool ReadRecords() {
     for (DWORD i = 0; i < count; ++i) {
       if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
-      const ConsoleKeyRecord record{
+      const codecs::ConsoleKeyRecord record{
           .key_down = event.bKeyDown != 0,
           .virtual_key = event.wVirtualKeyCode,
           .scan_code = event.wVirtualScanCode,
           .character = static_cast<char16_t>(event.uChar.UnicodeChar),
           .control_keys = event.dwControlKeyState,
       };
-      if (const std::optional<ByteString> key = KeyOfRecord(record)) {
+      if (const std::optional<ByteString> key = codecs::KeyOfRecord(record)) {
         for (WORD repeat = std::max<WORD>(event.wRepeatCount, 1); repeat > 0; --repeat) {
           keys.push_back(*key);
         }
@@ -359,7 +359,7 @@ Status WriteOutput(std::string_view bytes) {
     FollowLayerCursor();
     DWORD done = 0;
     if (!::WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &done, nullptr)) {
-      return {.failure = FailureOfWindowsError(::GetLastError())};
+      return {.failure = codecs::FailureOfWindowsError(::GetLastError())};
     }
     if (done < text.size()) return {.failure = HostFailure::kShortWrite};
     return {.ok = true};
@@ -368,7 +368,7 @@ Status WriteOutput(std::string_view bytes) {
     const auto asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
     DWORD written = 0;
     if (!::WriteFile(out, bytes.data(), asked, &written, nullptr)) {
-      return {.failure = FailureOfWindowsError(::GetLastError())};
+      return {.failure = codecs::FailureOfWindowsError(::GetLastError())};
     }
     if (written == 0) return {.failure = HostFailure::kShortWrite};
     bytes.remove_prefix(written);

@@ -10,19 +10,14 @@
 #define _WIN32_WINNT 0x0602
 #include <windows.h>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "io/host/codecs/windows_error_kinds.h"
 #include "io/host/files_host.h"
-#include "io/host/windows/error_kinds_windows.h"
+#include "io/host/windows/find_byte_steps.h"
 #include "io/host/windows/text_windows.h"
 
 namespace io::host {
@@ -32,7 +27,7 @@ HANDLE HandleOf(FileHandle handle) {
   return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
 }
 
-HostFailure LastFailure() { return FailureOfWindowsError(::GetLastError()); }
+HostFailure LastFailure() { return codecs::FailureOfWindowsError(::GetLastError()); }
 
 // Whether `name` starts with a drive letter that names no drive.
 bool OnAMissingDrive(const std::wstring& name) {
@@ -58,7 +53,7 @@ HostFailure OpenFailure(const std::wstring& name) {
       return HostFailure::kIsDirectory;
     }
   }
-  return FailureOfWindowsError(error);
+  return codecs::FailureOfWindowsError(error);
 }
 
 // A pipe or a device has no file index: it gets an identity no file and no probe can have (the
@@ -226,7 +221,7 @@ CountResult Read(FileHandle handle, std::uint8_t* into, std::size_t size) {
         error == ERROR_PIPE_NOT_CONNECTED) {
       return {.ok = true, .count = 0};
     }
-    return {.failure = FailureOfWindowsError(error)};
+    return {.failure = codecs::FailureOfWindowsError(error)};
   }
   return {.ok = true, .count = count};
 }
@@ -250,79 +245,28 @@ Status Write(FileHandle handle, const std::uint8_t* bytes, std::size_t size) {
   return {.ok = true};
 }
 
-#if defined(__x86_64__)
-// The start of the first step of 128 bytes that holds `byte`, or of the bytes after the last
-// whole step: four compares of 32 bytes side by side and one test of all four per step.
-__attribute__((target("avx2"))) std::size_t StepsWithoutByteAvx2(const std::uint8_t* bytes,
-                                                                 std::size_t size,
-                                                                 std::uint8_t byte) {
-  std::size_t at = 0;
-  const __m256i wanted = _mm256_set1_epi8(static_cast<char>(byte));
-  for (; at + 128 <= size; at += 128) {
-    const auto* step = reinterpret_cast<const __m256i*>(bytes + at);
-    const __m256i first = _mm256_cmpeq_epi8(_mm256_loadu_si256(step), wanted);
-    const __m256i second = _mm256_cmpeq_epi8(_mm256_loadu_si256(step + 1), wanted);
-    const __m256i third = _mm256_cmpeq_epi8(_mm256_loadu_si256(step + 2), wanted);
-    const __m256i fourth = _mm256_cmpeq_epi8(_mm256_loadu_si256(step + 3), wanted);
-    const __m256i any =
-        _mm256_or_si256(_mm256_or_si256(first, second), _mm256_or_si256(third, fourth));
-    if (!_mm256_testz_si256(any, any)) break;
-  }
-  return at;
-}
-#endif
-
 // The C runtime's memchr (msvcrt) tests one byte at a time, which under wine made it the
 // largest part of a long copy's time (bench/measurements-2026-12-21.md). Here the bytes are
-// tested many at a time; only the 64 or 256 bytes that hold the byte are searched one by one.
-// A processor with AVX2 tests steps of 128 bytes first (above), in about half the time per byte
-// of the SSE2 step; the compiler's processor test that tells it runs once at the start, which
-// against the start of a Windows process costs nothing worth keeping. With SSE2 (part of every
-// x86-64 processor) each step tests 64 bytes as four compares of 16 side by side and one test
-// of all four; it takes up where the AVX2 steps stopped. A 32-bit build, which may meet a
-// processor without SSE2, tests blocks of 256 bytes whole, with no way out inside them.
+// tested many at a time, in the steps that the build takes for the target processor
+// (find_byte_steps.h); only the step that holds the byte is searched one by one.
 std::size_t FindByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t byte) {
-  std::size_t at = 0;
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) at = StepsWithoutByteAvx2(bytes, size, byte);
-#endif
-#if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
-  for (; at + 64 <= size; at += 64) {
-    const auto* step = reinterpret_cast<const __m128i*>(bytes + at);
-    const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(step), wanted);
-    const __m128i second = _mm_cmpeq_epi8(_mm_loadu_si128(step + 1), wanted);
-    const __m128i third = _mm_cmpeq_epi8(_mm_loadu_si128(step + 2), wanted);
-    const __m128i fourth = _mm_cmpeq_epi8(_mm_loadu_si128(step + 3), wanted);
-    const __m128i any = _mm_or_si128(_mm_or_si128(first, second), _mm_or_si128(third, fourth));
-    if (_mm_movemask_epi8(any) != 0) break;
-  }
-#else
-  constexpr std::size_t kBlock = 256;
-  for (; at + kBlock <= size; at += kBlock) {
-    std::uint8_t least = 0xFF;  // 0 when the block holds the byte
-    for (std::size_t i = 0; i < kBlock; ++i) {
-      least = std::min(least, static_cast<std::uint8_t>(bytes[at + i] ^ byte));
-    }
-    if (least == 0) break;
-  }
-#endif
+  std::size_t at = StepsWithoutByte(bytes, size, byte);
   for (; at < size; ++at) {
     if (bytes[at] == byte) return at;
   }
   return size;
 }
 
-// A file's allocation size is the space set aside for it from its start; set past its end, it
-// leaves the end where it is.
-bool SetAside(FileHandle handle, std::int64_t /*from*/, std::int64_t end) {
+// A file's allocation size is the space preallocated for it from its start; set past its end,
+// it leaves the end where it is.
+bool Preallocate(FileHandle handle, std::int64_t /*from*/, std::int64_t end) {
   FILE_ALLOCATION_INFO allocation{};
   allocation.AllocationSize.QuadPart = end;
   return ::SetFileInformationByHandle(HandleOf(handle), FileAllocationInfo, &allocation,
                                       sizeof allocation) != 0;
 }
 
-Status GiveBackPastEnd(FileHandle handle) {
+Status ReleasePreallocation(FileHandle handle) {
   FILE_ALLOCATION_INFO allocation{};
   if (!::GetFileSizeEx(HandleOf(handle), &allocation.AllocationSize)) return Failed();
   if (!::SetFileInformationByHandle(HandleOf(handle), FileAllocationInfo, &allocation,
@@ -333,9 +277,9 @@ Status GiveBackPastEnd(FileHandle handle) {
 }
 
 // A WriteFile costs more than a POSIX write(2): it passes through the system's own file layer
-// first (under wine, ntdll's, before the host's write). Writes of 512 KiB take a long copy a
-// quarter of the calls of 128 KiB ones, which under wine took it from 1.14 to 1.09 times a plain
-// copy's time (bench/measurements-2026-12-21.md).
+// first (under wine, ntdll's, before the host's write), so a long copy writes in larger pieces
+// here than on POSIX: fewer calls, and less of a long copy's time (the figures:
+// bench/measurements-2026-12-21.md).
 std::size_t LongWriteSize() { return 512 * 1024; }
 
 // Windows has no call that starts a file's write-back without waiting for it: the flush at the
@@ -351,9 +295,9 @@ Status Flush(FileHandle handle) {
 // create with the file's metadata, and the flush commits that log).
 Status FlushFolderOf(const ByteString& /*name*/) { return {.ok = true}; }
 
-Status CutToEmpty(FileHandle handle) {
+Status TruncateToEmpty(FileHandle handle) {
   const HANDLE file = HandleOf(handle);
-  // An empty file (one this run created, above all) is left alone: under wine the cut is an
+  // An empty file (one this run created, above all) is left alone: under wine the truncation is an
   // ftruncate(2) even of an empty file, after which ext4 writes the whole output out to the disk
   // at its close, a large part of a long copy's time (bench/measurements-2026-12-21.md).
   LARGE_INTEGER size{};

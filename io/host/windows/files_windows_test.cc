@@ -88,7 +88,7 @@ TEST_F(WindowsFilesTest, OutputKeepsItsBytesUntilCutAndThenHoldsWhatWasWritten) 
   ASSERT_TRUE(output.ok);
   EXPECT_EQ(output.info.type, FileType::kRegular);
   EXPECT_EQ(ReadFile(dir_.Path(u8"out.txt")).size(), 5000u);
-  ASSERT_TRUE(CutToEmpty(output.handle).ok);
+  ASSERT_TRUE(TruncateToEmpty(output.handle).ok);
   const std::string bytes =
       "A\nB\r\nC\0\xff\x1a"
       "D";
