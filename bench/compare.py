@@ -10,9 +10,9 @@ floors, plain copies that recode nothing: cat, dd bs=64K and dd bs=512K, on the 
 that each command and its floors see the same state of a shared, noisy machine. Each command's
 ratio is the median over the pairs of its time divided by the time of the floor, the fastest of
 the three in that pair (so that one floor's bad run does not move it); the ratio to dd bs=64K
-alone, the floor of earlier versions of this benchmark, is kept beside it. The fastest plain
-floor is mostly cat, which copies a file into a file inside the kernel (copy_file_range): page
-cache to page cache, no byte through the program. Our programs flush their outputs to the disk
+alone, the floor of earlier versions of this benchmark, is kept beside it. Of the plain floors,
+cat is the kernel's own copy: it copies a file into a file inside the kernel (copy_file_range),
+page cache to page cache, no byte through the program. Our programs flush their outputs to the disk
 before they end (fdatasync), which the plain copies do not: each pair also runs three durable
 floors, cat followed by sync of the output, dd bs=128K conv=fdatasync and dd bs=512K
 conv=fdatasync, and the ratio to the fastest of those is reported beside ("x durable"). For each
