@@ -555,8 +555,8 @@ def main():
         if programs:
             print()
             print(f"time per byte, median over {pairs_count * SHORT_ROWS_PAIRS} pairs, each run "
-                  "beside the three floors on the same input (the "
-                  f"{size // MIB} MiB figures from the pairs above):")
+                  "beside the three plain floors and the three that flush, on the same input "
+                  f"(the {size // MIB} MiB figures from the pairs above):")
             sizes = [s for s in (MIB, 16 * MIB) if s < size]
             for name, path in programs.items():
                 src = cp866 if name == "fenwold" else win1251
