@@ -10,21 +10,27 @@ floors, plain copies that recode nothing: cat, dd bs=64K and dd bs=512K, on the 
 that each command and its floors see the same state of a shared, noisy machine. Each command's
 ratio is the median over the pairs of its time divided by the time of the floor, the fastest of
 the three in that pair (so that one floor's bad run does not move it); the ratio to dd bs=64K
-alone, the floor of earlier versions of this benchmark, is kept beside it. Our programs flush
-their outputs to the disk before they end (fdatasync), which the plain copies do not: each pair
-also runs two durable floors, dd bs=512K conv=fdatasync and cat followed by sync of the output,
-and the ratio to the faster of those two is reported beside ("x durable"). For each
-command it also reports the median system time and minor page faults of its runs (wait4), its
-peak resident memory (/usr/bin/time -v), for our two programs the time per byte at 1, 16 and
-256 MiB, and the start-up cost: a run that prints the usage text against /bin/true. Then the
-case of an archive of many small DOS files: 2,000 files of 4 KiB, cut from the same texts,
-converted one run per file from a shell loop, against the same loop copying each file with dd
-bs=64K (and, for the durable ratio, with dd bs=64K conv=fdatasync), and the loops of the peers that convert one file per run (iconv, tr) for
-reference. Last, when the Windows build is there (fenwold.exe, marrish.exe and
-plain_copy_windows.exe) and wine is installed, the Windows programs under wine on the same
-input against a plain ReadFile/WriteFile copy with 64 KiB and 512 KiB buffers, built by the same
-toolchain and run under the same wine. The rows of short runs (our programs at 1 and 16 MiB, the
-Windows programs) take three times the pairs of the others (--pairs).
+alone, the floor of earlier versions of this benchmark, is kept beside it. Of the plain floors,
+cat is the kernel's own copy: it copies a file into a file inside the kernel (copy_file_range),
+page cache to page cache, no byte through the program. Our programs flush their outputs to the disk
+before they end (fdatasync), which the plain copies do not: each pair also runs three durable
+floors, cat followed by sync of the output, dd bs=128K conv=fdatasync and dd bs=512K
+conv=fdatasync, and the ratio to the fastest of those is reported beside ("x durable"). For each
+command it also reports the median processor time (user + system, from wait4) of its runs and
+its ratio to cat's in the same pair ("cpu x cat", what the kernel's own copy costs), its system
+time and minor page faults, its peak resident memory (/usr/bin/time -v), for our two programs
+the time per byte at 1, 16 and 256 MiB, and the start-up cost: a run that prints the usage text
+against /bin/true. Then the case of an archive of many small DOS files: 2,000 files of 4 KiB,
+cut from the same texts, converted one run per file from a shell loop, against the same loop
+copying each file with dd bs=64K (and, for the durable ratio, with dd bs=64K conv=fdatasync),
+and the loops of the peers that convert one file per run (iconv, tr) for reference. Then, when
+the Windows build is there (fenwold.exe, marrish.exe and plain_copy_windows.exe) and wine is
+installed, the Windows programs under wine on the same input against a plain ReadFile/WriteFile
+copy with 64 KiB and 512 KiB buffers, and the same copies with FlushFileBuffers before the close
+("x durable"), built by the same toolchain and run under the same wine. The rows of short runs
+(our programs at 1 and 16 MiB, the Windows programs) take three times the pairs of the others
+(--pairs). Last, the targets: each figure that has one beside the most it may be, a miss marked
+with a cross.
 
 A run whose ratio is more than twice its command's median is flagged and listed with its system
 time and page faults; a line starting "warning:" says when the machine looked unstable (flagged
@@ -181,6 +187,7 @@ class Run:
 
     def __init__(self, wall, usage, status):
         self.wall, self.user, self.sys = wall, usage.ru_utime, usage.ru_stime
+        self.cpu = self.user + self.sys
         self.faults, self.status = usage.ru_minflt, status
 
 
@@ -226,8 +233,11 @@ class Command:
 
 
 FLOOR_NAMES = ("cat", "dd bs=64K", "dd bs=512K")
+# The most the ratio to the fastest durable floor may be at the short sizes.
+# (its place among the targets, the most it may be)
+SIZED_TARGETS = {MIB: (3, 1.00), 16 * MIB: (1, 0.90)}
 # Plain copies that flush the output to the disk before they end, as our programs do.
-DURABLE_FLOOR_NAMES = ("dd bs=512K conv=fdatasync", "cat && sync")
+DURABLE_FLOOR_NAMES = ("cat && sync", "dd bs=128K conv=fdatasync", "dd bs=512K conv=fdatasync")
 OLD_FLOOR = "dd bs=64K"  # the floor of earlier versions, kept for comparison
 
 
@@ -239,10 +249,10 @@ def floor_commands(tools, src, out):
                                            "status=none"], output=out),
         "dd bs=512K": Command("dd bs=512K", [tools["dd"], f"if={src}", f"of={out}", "bs=512K",
                                              "status=none"], output=out),
-        "dd bs=512K conv=fdatasync": Command(
-            "dd bs=512K conv=fdatasync",
-            [tools["dd"], f"if={src}", f"of={out}", "bs=512K", "conv=fdatasync", "status=none"],
-            output=out),
+        **{f"dd bs={kib}K conv=fdatasync": Command(
+            f"dd bs={kib}K conv=fdatasync",
+            [tools["dd"], f"if={src}", f"of={out}", f"bs={kib}K", "conv=fdatasync", "status=none"],
+            output=out) for kib in (128, 512)},
         "cat && sync": Command("cat && sync", ["/bin/sh", "-c", 'cat "$1" > "$2" && sync "$2"',
                                                "sh", src, out], output=out),
     }
@@ -278,9 +288,22 @@ class Pairs:
                 for i in range(len(self.times[name]))]
 
     def durable_ratio(self, name):
-        """The median of the command's time over the faster durable floor's in its pair."""
+        """The median of the command's time over the fastest durable floor's in its pair."""
         return statistics.median(t.wall / f for t, f in
                                  zip(self.times[name], self.pair_floors(name, durable=True)))
+
+    def processor_ratio(self, name, floor_name="cat"):
+        """The median of the command's processor time (user + system) over that of `floor_name`
+        in its pair: cat copies a file into a file inside the kernel (copy_file_range), so its
+        processor time is what the copy itself costs the machine."""
+        return statistics.median(t.cpu / max(f.cpu, 1e-6) for t, f in
+                                 zip(self.times[name], self.floors[name][floor_name]))
+
+    def floor_processor_ratio(self, floor_name, to="cat"):
+        """A floor's processor time over that of `to` in the same pair, the median."""
+        return statistics.median(run.cpu / max(other.cpu, 1e-6) for name in self.floors
+                                 for run, other in zip(self.floors[name][floor_name],
+                                                       self.floors[name][to]))
 
     def floor_runs(self, floor_name):
         """(that floor's run, the fastest floor's time in its pair), over every pair."""
@@ -365,14 +388,18 @@ def median_ratio(times, floors):
 def print_table(pairs, names, peak, checks, old_floor=OLD_FLOOR, old_label="x dd64K"):
     """The rows of `names` in `pairs`, after a row for each floor; the column `old_label` is
     the ratio to `old_floor` alone."""
+    with_cat = "cat" in pairs.floor_names
     print(f"{'command':56} {'ratio':>6} {'min':>6} {'max':>6} {old_label:>7} {'x durable':>9} "
-          f"{'system':>7} {'faults':>7} {'peak RSS':>10}  output")
+          f"{'cpu':>7} {'cpu x cat' if with_cat else '':>9} {'system':>7} {'faults':>7} "
+          f"{'peak RSS':>10}  output")
     total = sum(len(runs) for runs in pairs.times.values())
     for floor_name in pairs.floor_names + pairs.durable_names:
         runs = [run for run, _ in pairs.floor_runs(floor_name)]
         old = pairs.floor_median(floor_name) / pairs.floor_median(old_floor)
+        to_cat = f"{pairs.floor_processor_ratio(floor_name):.2f}" if with_cat else ""
         print(f"{floor_name + ' (floor)':56} {pairs.floor_ratio(floor_name):6.2f} {'':>6} {'':>6} "
-              f"{old:7.2f} {'':>9} {statistics.median(r.sys for r in runs):6.3f}s "
+              f"{old:7.2f} {'':>9} {statistics.median(r.cpu for r in runs):6.3f}s {to_cat:>9} "
+              f"{statistics.median(r.sys for r in runs):6.3f}s "
               f"{statistics.median(r.faults for r in runs):7.0f} "
               f"{fmt_kib(peak.get(floor_name))}  median {pairs.floor_median(floor_name):.3f} s, "
               f"fastest in {pairs.fastest_count(floor_name)} of {total} pairs")
@@ -380,8 +407,10 @@ def print_table(pairs, names, peak, checks, old_floor=OLD_FLOOR, old_label="x dd
         ratios = pairs.ratios(name)
         runs = pairs.times[name]
         durable = f"{pairs.durable_ratio(name):.2f}" if pairs.durable_names else ""
+        to_cat = f"{pairs.processor_ratio(name):.2f}" if with_cat else ""
         print(f"{name:56} {statistics.median(ratios):6.2f} {min(ratios):6.2f} {max(ratios):6.2f} "
               f"{pairs.ratio(name, old_floor):7.2f} {durable:>9} "
+              f"{statistics.median(r.cpu for r in runs):6.3f}s {to_cat:>9} "
               f"{statistics.median(r.sys for r in runs):6.3f}s "
               f"{statistics.median(r.faults for r in runs):7.0f} {fmt_kib(peak.get(name))}  "
               f"{checks.get(name, '')}")
@@ -417,6 +446,7 @@ def main():
     size = args.size_mib * MIB
     as_root = os.geteuid() == 0
     notes = []
+    targets = []  # (its place in the list, row, figure, the most it may be)
     started = time.monotonic()
 
     to_win1251, to_cp866, kernel = read_tables(build)
@@ -514,7 +544,10 @@ def main():
               f"{uptime_minutes()} min; lookup kernel {kernel}; input {size // MIB} MiB; ratio: "
               f"median over {pairs_count} pairs of time / time of the fastest of the three floors "
               "(cat, dd bs=64K, dd bs=512K) run just before it on the same input; x dd64K: the "
-              "same against dd bs=64K alone; system time and minor faults: medians of the runs")
+              "same against dd bs=64K alone; x durable: against the fastest of the floors that "
+              "flush (cat && sync, dd bs=128K and bs=512K conv=fdatasync); cpu: user + system; "
+              "cpu x cat: against cat's in the same pair (the kernel's own copy, "
+              "copy_file_range); cpu, system time and minor faults: medians of the runs")
         print_table(big, [command.name for command, _ in jobs], peak, checks)
         print_flagged(big, f"{size // MIB} MiB")
 
@@ -522,13 +555,21 @@ def main():
         if programs:
             print()
             print(f"time per byte, median over {pairs_count * SHORT_ROWS_PAIRS} pairs, each run "
-                  "beside the three floors on the same input (the "
-                  f"{size // MIB} MiB figures from the pairs above):")
+                  "beside the three plain floors and the three that flush, on the same input "
+                  f"(the {size // MIB} MiB figures from the pairs above):")
             sizes = [s for s in (MIB, 16 * MIB) if s < size]
             for name, path in programs.items():
                 src = cp866 if name == "fenwold" else win1251
                 per_byte = {size: statistics.median(r.wall for r in big.times[name]) / size}
-                to_floor = {size: (big.ratio(name), big.ratio(name, OLD_FLOOR))}
+                to_floor = {size: (big.ratio(name), big.ratio(name, OLD_FLOOR),
+                                   big.durable_ratio(name))}
+                targets.append((0, f"{size // MIB} MiB, {name}, x the fastest durable floor",
+                                big.durable_ratio(name), 0.80))
+                targets.append((2, f"{size // MIB} MiB, {name}, processor time x cat's",
+                                big.processor_ratio(name), 1.10))
+                if peak.get(name):
+                    targets.append((5, f"{size // MIB} MiB, {name}, peak memory (MiB)",
+                                    peak[name] / 1024, 8.0))
                 for s in sizes:
                     part = os.path.join(work, f"part-{s // MIB}")
                     prefix_file(src, part, s)
@@ -539,12 +580,16 @@ def main():
                     for round_number in range(pairs_count * SHORT_ROWS_PAIRS):
                         at_size.time(name, command, floors, round_number)
                     per_byte[s] = statistics.median(r.wall for r in at_size.times[name]) / s
-                    to_floor[s] = (at_size.ratio(name), at_size.ratio(name, OLD_FLOOR))
+                    to_floor[s] = (at_size.ratio(name), at_size.ratio(name, OLD_FLOOR),
+                                   at_size.durable_ratio(name))
+                    targets.append((SIZED_TARGETS[s][0],
+                                    f"{s // MIB} MiB, {name}, x the fastest durable floor",
+                                    at_size.durable_ratio(name), SIZED_TARGETS[s][1]))
                     sized.append((f"{name}, {s // MIB} MiB", at_size))
                     os.remove(part)
                 cells = "  ".join(
                     f"{s // MIB} MiB {per_byte[s] * 1e9:.3f} ns/B ({to_floor[s][0]:.2f} x the "
-                    f"floor, {to_floor[s][1]:.2f} x dd64K)"
+                    f"floor, {to_floor[s][2]:.2f} x durable, {to_floor[s][1]:.2f} x dd64K)"
                     for s in sorted(per_byte))
                 growth = (f"  {size // MIB} MiB / 16 MiB: {per_byte[size] / per_byte[16 * MIB]:.2f}"
                           if 16 * MIB in per_byte else "")
@@ -567,10 +612,12 @@ def main():
                       f" ms vs {statistics.median(r.wall for r in true_times) * 1e3:.2f} ms)")
         if programs:
             print()
-            small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pairs_count)
+            small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pairs_count,
+                        targets)
         windows = windows_programs(os.path.abspath(args.windows_build), cp866, win1251, expected,
-                                   out, pairs_count * SHORT_ROWS_PAIRS, notes)
+                                   out, pairs_count * SHORT_ROWS_PAIRS, notes, targets)
         print()
+        print_targets(targets)
         unstable = instability([big] + [p for _, p in sized] + ([windows] if windows else []))
         if unstable:
             print(f"warning: the machine looks unstable ({unstable}): read the flagged runs "
@@ -611,7 +658,7 @@ class Loop(Command):
         os.mkdir(self.out_folder)
 
 
-def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pairs):
+def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pairs, targets):
     """The many-small-files row: one run per file of 4 KiB from a shell loop, against dd's."""
     folders = {}
     for label, src in (("cp866", cp866), ("win1251", win1251)):
@@ -683,6 +730,9 @@ def small_files(programs, tools, cp866, win1251, to_win1251, to_cp866, work, pai
     for loop, _, _ in jobs:
         ratios = [t.wall / f.wall for t, f in zip(times[loop.name], floors[loop.name])]
         durable = median_ratio(times[loop.name], durable_floors[loop.name])
+        if loop.name.startswith(("fenwold", "marrish")):
+            targets.append((4, f"small files, {loop.name}, x the dd conv=fdatasync loop", durable,
+                            1.05))
         print(f"{loop.name:56} {statistics.median(ratios):7.2f} {min(ratios):6.2f} "
               f"{max(ratios):6.2f} {durable:9.2f}  {checks[loop.name]}")
     print("(python3 is left out of this row: it would start an interpreter for each file; uconv "
@@ -694,7 +744,7 @@ WINESERVER = "/usr/lib/wine/wineserver"
 WINDOWS_COPY_KIB = (64, 512)
 
 
-def windows_programs(windows_build, cp866, win1251, expected, out, pairs_count, notes):
+def windows_programs(windows_build, cp866, win1251, expected, out, pairs_count, notes, targets):
     """The Windows programs under wine on the big input, each beside the plain copies of the
     same toolchain under the same wine; their Pairs, or None when there is nothing to time."""
     exes = {"fenwold.exe": os.path.join(windows_build, "fenwold", "fenwold.exe"),
@@ -736,12 +786,18 @@ def windows_programs(windows_build, cp866, win1251, expected, out, pairs_count, 
                 same = status == 0 and got.read() == want.read()
             checks[command.name] = "same bytes" if same else f"WRONG OUTPUT (status {status})"
         copy_names = tuple(f"plain copy {kib} KiB" for kib in WINDOWS_COPY_KIB)
-        floors_of = {src: {f"plain copy {kib} KiB": under_wine(f"plain copy {kib} KiB",
-                                                                exes["copy"], str(kib), dos(src),
-                                                                dos(out))
-                           for kib in WINDOWS_COPY_KIB}
+        # The same copies with FlushFileBuffers before the output's close, as our programs do.
+        flushed_names = tuple(f"{name} + FlushFileBuffers" for name in copy_names)
+        floors_of = {src: {**{f"plain copy {kib} KiB": under_wine(f"plain copy {kib} KiB",
+                                                                   exes["copy"], str(kib),
+                                                                   dos(src), dos(out))
+                              for kib in WINDOWS_COPY_KIB},
+                           **{f"plain copy {kib} KiB + FlushFileBuffers": under_wine(
+                               f"plain copy {kib} KiB + FlushFileBuffers", exes["copy"],
+                               str(kib), dos(src), dos(out), "flush")
+                              for kib in WINDOWS_COPY_KIB}}
                      for src in (cp866, win1251)}
-        windows = Pairs(copy_names, durable_names=())
+        windows = Pairs(copy_names, durable_names=flushed_names)
         for round_number in range(pairs_count):
             for command, src in jobs[round_number % 2:] + jobs[:round_number % 2]:
                 windows.time(command.name, command, floors_of[src], round_number)
@@ -751,14 +807,26 @@ def windows_programs(windows_build, cp866, win1251, expected, out, pairs_count, 
 
     print(f"Windows programs under wine ({WINE}), the same input: median over {pairs_count} "
           "pairs of time / time of the faster plain ReadFile/WriteFile copy run just before it "
-          "(same toolchain, same wine); x 64K: against the 64 KiB copy alone")
+          "(same toolchain, same wine); x 64K: against the 64 KiB copy alone; x durable: against "
+          "the faster of the same copies with FlushFileBuffers before the close")
     for command, _ in jobs:
         median = statistics.median(r.wall for r in windows.times[command.name])
         checks[command.name] += f" (median {median:.3f} s)"
     print_table(windows, [command.name for command, _ in jobs], {}, checks,
                 old_floor=copy_names[0], old_label="x 64K")
     print_flagged(windows, "Windows")
+    for command, _ in jobs:
+        targets.append((6, f"{command.name} under wine, x the faster flushing plain copy",
+                        windows.durable_ratio(command.name), 1.00))
     return windows
+
+
+def print_targets(targets):
+    """Each target of the benchmark beside its figure; a miss is marked with a cross."""
+    print("targets: the figure, the most it may be, and whether it is met (a median of the "
+          "interleaved pairs above; met only when two runs in a row on a quiet machine meet it)")
+    for _, row, figure, most in sorted(targets, key=lambda target: target[0]):
+        print(f"  {row:64} {figure:6.2f}  <= {most:4.2f}  {'ok' if figure <= most else '✗'}")
 
 
 def uptime_minutes():

@@ -2,15 +2,18 @@
 // measures the Windows programs against: the same toolchain, the same loader and the same
 // host underneath (wine on the benchmark's machine).
 //
-//     plain_copy_windows.exe BUFFER_KIB INPUT OUTPUT
+//     plain_copy_windows.exe BUFFER_KIB INPUT OUTPUT [flush]
 //
-// Creates or replaces OUTPUT with the bytes of INPUT, read and written one bufferful at a time.
-// Status 0 on success, 1 on a failure, with the system's error number on standard error.
+// Creates or replaces OUTPUT with the bytes of INPUT, read and written one bufferful at a time;
+// with "flush", the output's bytes are flushed to the disk (FlushFileBuffers) before its close,
+// as the programs flush theirs, which makes it the floor of a copy that is on the disk when it
+// ends. Status 0 on success, 1 on a failure, with the system's error number on standard error.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -23,8 +26,9 @@ int Failed(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: plain_copy_windows BUFFER_KIB INPUT OUTPUT\n");
+  const bool flush = argc == 5 && std::strcmp(argv[4], "flush") == 0;
+  if (argc != 4 && !flush) {
+    std::fprintf(stderr, "usage: plain_copy_windows BUFFER_KIB INPUT OUTPUT [flush]\n");
     return 1;
   }
   const long kib = std::strtol(argv[1], nullptr, 10);
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
       return Failed("WriteFile");
     }
   }
+  if (flush && !::FlushFileBuffers(output)) return Failed("FlushFileBuffers");
   if (!::CloseHandle(output)) return Failed("closing the output");
   ::CloseHandle(input);
   return 0;

@@ -56,9 +56,15 @@ constexpr std::int64_t kGrowAfter = 1024 * 1024;
 // bytes being what was written.
 constexpr std::int64_t kPreallocationStep = 8 * 1024 * 1024;
 
-// An output on disk has the host start writing its bytes out to the disk in steps of this many
-// bytes behind its writes, without waiting: the flush before its close, which waits until all of
-// it is on the disk, then finds most of a long output there already.
+// An output on disk has the host start writing its bytes out to the disk behind its writes,
+// without waiting, in steps of a quarter of what was started before, at least kFirstWriteBack
+// and at most kWriteBackStep: the flush before its close, which waits until all of it is on the
+// disk, then finds most of the output there already, the last step's bytes at most. The steps
+// start small so that a short output has most of its bytes on their way too (a fixed step of
+// 8 MiB left all of a 1 MiB output and half of a 16 MiB one to the flush), and grow because
+// each start costs a call (steps of 512 KiB throughout made a long copy slower). The figures:
+// bench/measurements-2027-01-02.md.
+constexpr std::int64_t kFirstWriteBack = 512 * 1024;
 constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
 
 // The unit of the host's page cache; a buffer starts at the beginning of one.
@@ -131,8 +137,10 @@ void PreallocateFor(OpenRecord& record, std::size_t size) {
 // the disk once a step of them has gathered behind the last start.
 void Written(OpenRecord& record, std::size_t size) {
   record.host_bytes += static_cast<std::int64_t>(size);
+  const std::int64_t step =
+      std::clamp(record.output.written_back / 4, kFirstWriteBack, kWriteBackStep);
   if (record.type != host::FileType::kRegular ||
-      record.host_bytes - record.output.written_back < kWriteBackStep) {
+      record.host_bytes - record.output.written_back < step) {
     return;
   }
   host::StartWriteBack(record.handle, record.output.written_back, record.host_bytes);
