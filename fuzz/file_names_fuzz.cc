@@ -26,8 +26,8 @@
 #include "fuzz/fuzz_check.h"
 #include "io/byte_string.h"
 #include "io/errors.h"
+#include "io/errors_test_helper.h"
 #include "io/files.h"
-#include "test_support/error_code.h"
 #include "test_support/files.h"
 
 namespace {
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const io::ByteString name(text);
   const std::optional<Device> device = DeviceOf(text);
 
-  const io::ErrorCode probed = test_support::CodeOf([&] { io::ProbeFile(name); });
+  const io::ErrorCode probed = io::testing::CodeOf([&] { io::ProbeFile(name); });
   if (text.empty()) {
     FUZZ_CHECK(probed == 52);
   } else if (device) {

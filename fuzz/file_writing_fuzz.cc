@@ -22,12 +22,12 @@
 #include "fuzz/fuzz_check.h"
 #include "io/byte_string.h"
 #include "io/errors.h"
+#include "io/errors_test_helper.h"
 #include "io/files.h"
-#include "test_support/error_code.h"
 
 namespace {
 
-using test_support::CodeOf;
+using io::testing::CodeOf;
 
 std::filesystem::path file_path;
 

@@ -10,12 +10,10 @@
 #include <string>
 
 #include "io/byte_string.h"
-#include "test_support/error_code.h"
+#include "io/errors_test_helper.h"
 #include "test_support/files.h"
 
 namespace io::testing {
-
-using test_support::CodeOf;
 
 // The name of a path as the file layer takes it.
 inline ByteString NameOf(const std::filesystem::path& path) { return ByteString(path.string()); }

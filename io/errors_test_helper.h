@@ -1,12 +1,13 @@
-#ifndef TEST_SUPPORT_ERROR_CODE_H_
-#define TEST_SUPPORT_ERROR_CODE_H_
+#ifndef IO_ERRORS_TEST_HELPER_H_
+#define IO_ERRORS_TEST_HELPER_H_
 
 // For tests and fuzz targets of the file and console services (they link io themselves): the
-// error code that one step leaves.
+// error code that one step leaves. It stands beside the error codes rather than in
+// test_support, which includes nothing of the programs' layers.
 
 #include "io/errors.h"
 
-namespace test_support {
+namespace io::testing {
 
 // Runs `step` under continue-on-error mode; the error code it leaves (0 when it succeeded).
 template <typename Step>
@@ -16,6 +17,6 @@ io::ErrorCode CodeOf(Step&& step) {
   return io::CurrentErrorCode();
 }
 
-}  // namespace test_support
+}  // namespace io::testing
 
-#endif  // TEST_SUPPORT_ERROR_CODE_H_
+#endif  // IO_ERRORS_TEST_HELPER_H_
