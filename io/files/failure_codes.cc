@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-namespace io {
+namespace io::files {
 namespace {
 
 struct FailureRow {
@@ -114,4 +114,4 @@ WriteError WriteErrorCode(HostFailure failure, bool character_device) {
   return {CodeOf(kWriteCodes, failure, kPathFileAccessError), closes_file};
 }
 
-}  // namespace io
+}  // namespace io::files

@@ -6,7 +6,7 @@
 
 // The error code of each kind of host failure, by the operation that failed: one table per
 // operation, for the file layer (io/files/files.cc).
-namespace io {
+namespace io::files {
 
 using host::HostFailure;
 
@@ -32,6 +32,6 @@ struct WriteError {
 };
 WriteError WriteErrorCode(HostFailure failure, bool character_device);
 
-}  // namespace io
+}  // namespace io::files
 
 #endif  // IO_FILES_FAILURE_CODES_H_

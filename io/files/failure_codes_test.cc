@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace io {
+namespace io::files {
 namespace {
 
 struct MappingRow {
@@ -58,4 +58,4 @@ TEST(HostFailureCodesTest, EachKindMapsToItsCodePerOperation) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace io::files

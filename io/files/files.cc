@@ -23,10 +23,16 @@ namespace {
 
 using files::ClashesWithOpenFile;
 using files::FreeBytes;
+using files::InputOpenErrorCode;
 using files::Loans;
 using files::OpenRecord;
+using files::OutputOpenErrorCode;
+using files::ReadErrorCode;
 using files::Target;
 using files::TargetOf;
+using files::WriteError;
+using files::WriteErrorCode;
+using host::HostFailure;
 
 constexpr FileNumber kHighestFileNumber = 255;
 

@@ -13,6 +13,12 @@
 namespace io::host::codecs {
 namespace {
 
+using files::InputOpenErrorCode;
+using files::OutputOpenErrorCode;
+using files::ReadErrorCode;
+using files::WriteError;
+using files::WriteErrorCode;
+
 struct NumberRow {
   std::uint32_t number;
   ErrorCode input_open;
