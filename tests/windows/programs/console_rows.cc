@@ -12,23 +12,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "tests/windows/programs/rest_of_command_line.h"
 
-// The command line after the first two words (the program's own name and ROWS_FILE), as the
-// system holds it.
-std::wstring RestOfCommandLine() {
-  std::wstring line = ::GetCommandLineW();
-  std::size_t at = 0;
-  for (int word = 0; word < 2; ++word) {
-    while (at < line.size() && line[at] == L' ') ++at;
-    const bool quoted = at < line.size() && line[at] == L'"';
-    if (quoted) ++at;
-    while (at < line.size() && (quoted ? line[at] != L'"' : line[at] != L' ')) ++at;
-    if (quoted && at < line.size()) ++at;
-  }
-  while (at < line.size() && line[at] == L' ') ++at;
-  return line.substr(at);
-}
+namespace {
 
 // The window's rows in UTF-8, or nothing when the buffer cannot be read.
 bool WindowRows(std::string& text) {
@@ -62,7 +48,7 @@ bool WindowRows(std::string& text) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
-  std::wstring command = RestOfCommandLine();
+  std::wstring command = test_programs::RestOfCommandLine(2);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
